@@ -1,0 +1,52 @@
+// Factor engine timings: the remainder factor for one, two and ten lives, and
+// a whole single-life table (ages 0..109 at every rate 0.2 % .. 26.0 %).
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "core/factors.h"
+#include "core/mortality.h"
+#include "core/unitrust.h"
+
+namespace {
+
+void LoadCurrentTable() {
+  arvale::MortalityTableCode = arvale::kTable2000CM;
+  arvale::LoadMortalityTable();
+}
+
+void BM_RemainderFactor(benchmark::State& state, std::vector<int> ages) {
+  LoadCurrentTable();
+  for (auto _ : state) benchmark::DoNotOptimize(arvale::RemainderFactor(ages, 0.022));
+}
+BENCHMARK_CAPTURE(BM_RemainderFactor, one_life_65, std::vector<int>{65});
+BENCHMARK_CAPTURE(BM_RemainderFactor, one_life_0, std::vector<int>{0});
+BENCHMARK_CAPTURE(BM_RemainderFactor, two_lives_65_60, std::vector<int>{65, 60});
+BENCHMARK_CAPTURE(BM_RemainderFactor, ten_lives_0, std::vector<int>(10, 0));
+
+void BM_SingleLifeTable(benchmark::State& state) {
+  LoadCurrentTable();
+  for (auto _ : state) {
+    double total = 0;
+    for (int tenths = 2; tenths <= 260; tenths += 2) {
+      const double i = tenths / 1000.0;
+      for (int age = 0; age < arvale::kMortalityAges; ++age) {
+        const int ages[] = {age};
+        total += arvale::RemainderFactor(ages, i);
+      }
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * 130 * arvale::kMortalityAges);
+}
+BENCHMARK(BM_SingleLifeTable)->Unit(benchmark::kMillisecond);
+
+void BM_UnitrustRemainderFactor(benchmark::State& state) {
+  LoadCurrentTable();
+  for (auto _ : state) benchmark::DoNotOptimize(arvale::UnitrustRemainderFactor(0.05347, {65}));
+}
+BENCHMARK(BM_UnitrustRemainderFactor);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,65 @@
+// Life-contingent and term-certain factors on the loaded mortality column.
+//
+// Pure functions: they read the working column (call LoadMortalityTable
+// first) and keep no state. The rate i is a decimal (2.2 % -> 0.022).
+// Arithmetic is carried in extended precision; results, running sums and
+// each summed term are stored as 8-byte reals, so factors reproduce the
+// published tables digit for digit. Powers are exp(k * ln base).
+//
+// The engine does not validate its inputs (the windows' field checks do),
+// but it never reads outside a column, never loops without end, and never
+// returns NaN or INF: a zero rate where it divides, or an age whose lx is 0,
+// throws MathError with the runtime's message.
+#pragma once
+
+#include <initializer_list>
+#include <span>
+
+namespace arvale {
+
+// l(x + t) / l(x); 0 when x + t >= 110.
+double SurvivalRatio(int x, int t);
+
+// Present value of 1 payable at the death of the last of the lives (1..10),
+// ages 0..109, each year's deaths discounted to the end of the year and
+// carried (1 + i/2) back for deaths spread through the year. Not rounded.
+// The loop stops after the first year whose term is exactly 0, i.e. after
+// 111 - (youngest age) years; `iterations`, when given, receives that count.
+double RemainderFactor(std::span<const int> ages, double i, int* iterations = nullptr);
+double RemainderFactor(std::initializer_list<int> ages, double i, int* iterations = nullptr);
+
+// 1 - Round(remainder, 5); exact to five decimals by construction.
+double LifeEstateFactor(double remainder);
+
+// (1 - remainder) / i with the unrounded remainder, rounded to 4 decimals.
+double LifeAnnuityFactor(double remainder, double i);
+
+// Value at the end of the year of m payments of 1/m made at the end of each
+// period, sum for k = 1..m-1 of ((1+i)^(k/m) - 1) / m + 1, rounded to 4
+// decimals; 1 for annual payments.
+double EndOfPeriodAdjustment(double i, int m);
+
+// The same for payments at the beginning of each period (k = 1..m), rounded
+// to 4 decimals; 1 + i for annual payments.
+double BeginningOfPeriodAdjustment(double i, int m);
+
+// Round(annuity factor * adjustment, 4), both already rounded to 4 decimals.
+double AdjustedAnnuityFactor(double annuity_factor, double adjustment);
+
+// v^n, not rounded (1 for n = 0).
+double TermRemainderFactor(double i, int n);
+
+// 1 - v^n, not rounded.
+double TermIncomeFactor(double i, int n);
+
+// (1 - v^n) / i rounded to 4 decimals.
+double TermAnnuityFactor(double i, int n);
+
+// Present value of income of 1 a year that stops after n years or at the
+// death of the life aged x, whichever comes first: 1 - v^n * P - Q with
+// P = l(x+n)/l(x) (0 when x + n > 109) and Q the value of the remainder that
+// falls in by death within the term. Not rounded; divide by i for the
+// matching annuity factor.
+double TermOrLifeIncomeFactor(int x, int n, double i);
+
+}  // namespace arvale

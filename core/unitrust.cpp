@@ -1,0 +1,122 @@
+#include "core/unitrust.h"
+
+#include <cmath>
+#include <iterator>
+#include <memory>
+
+#include "core/mortality.h"
+#include "core/numbers.h"
+
+namespace arvale {
+
+namespace {
+
+constexpr long double kGridStep = 0.002L;  // 0.2 percent
+constexpr int kLastYear = kMortalityAges;  // the year after age 109, from age 0
+
+// l(age) / l(entry), 0 past age 109; an entry lx of 0 throws (0/0).
+long double Survival(int age, long double entry_lx) {
+  const long double numerator = Lx(age);
+  if (numerator == 0 && entry_lx != 0) return 0.0L;
+  return Divide(numerator, entry_lx);
+}
+
+}  // namespace
+
+double UnitrustAdjustmentFactor(double i, int m, int lag_months) {
+  const Powers v(Divide(1.0L, 1.0L + static_cast<long double>(i)));
+  double sum = 0.0;
+  for (int k = 0; k < m; ++k) {
+    const long double months = static_cast<long double>(k) * 12.0L / m + lag_months;
+    const double term = static_cast<double>(v(months / 12.0L));
+    sum = static_cast<double>(static_cast<long double>(sum) + term);
+  }
+  return Checked(static_cast<double>(Divide(1.0L, m) * sum));
+}
+
+double AdjustedPayoutRate(double payout_rate, double adjustment_factor) {
+  return Checked(static_cast<double>(static_cast<long double>(payout_rate) * adjustment_factor));
+}
+
+PayoutRateBracket PayoutBracket(double adjusted_payout_rate) {
+  if (!std::isfinite(adjusted_payout_rate)) throw InvalidOperation();
+  const long double scaled = static_cast<long double>(adjusted_payout_rate) * 100000.0L;
+  if (std::fabs(scaled) >= 1e18L) throw InvalidOperation();
+  PayoutRateBracket bracket{};
+  bracket.thousandths = static_cast<long long>(std::trunc(scaled));
+  bracket.exact = bracket.thousandths % 200 == 0;
+  long long step = bracket.thousandths / 200;
+  if (bracket.thousandths % 200 != 0 && bracket.thousandths < 0) --step;  // floor, not toward zero
+  bracket.lower = static_cast<double>(static_cast<long double>(step) / 500.0L);
+  bracket.upper = static_cast<double>(static_cast<long double>(bracket.lower) + kGridStep);
+  return bracket;
+}
+
+double UnitrustRemainderSum(double rate, std::span<const int> ages, std::optional<int> term) {
+  long double entry_small[16];
+  long double* entry = entry_small;
+  std::unique_ptr<long double[]> many;  // more lives than any window offers
+  if (ages.size() > std::size(entry_small)) {
+    many.reset(new long double[ages.size()]);
+    entry = many.get();
+  }
+  for (size_t k = 0; k < ages.size(); ++k) entry[k] = Lx(ages[k]);
+
+  const long double d = rate;
+  const long double first_factor = 1.0L - d / 2.0L;
+  const Powers keep(1.0L - d);
+
+  double sum = 0.0;
+  for (int t = 0; t <= kLastYear; ++t) {
+    if (term && t >= *term) break;  // the term for t = n is 0 by definition
+    long double dead_by_next = 1.0L;
+    long double dead_by_now = 1.0L;
+    for (size_t k = 0; k < ages.size(); ++k) {
+      dead_by_next *= 1.0L - Survival(ages[k] + t + 1, entry[k]);
+      dead_by_now *= 1.0L - Survival(ages[k] + t, entry[k]);
+    }
+    const double year = static_cast<double>(first_factor * keep(t) * (dead_by_next - dead_by_now));
+    sum = static_cast<double>(static_cast<long double>(sum) + year);
+    if (year == 0.0) break;
+  }
+  if (term) {
+    long double all_dead = 1.0L;
+    for (size_t k = 0; k < ages.size(); ++k) all_dead *= 1.0L - Survival(ages[k] + *term, entry[k]);
+    const double at_term = static_cast<double>(keep(*term) * (1.0L - all_dead));
+    sum = static_cast<double>(static_cast<long double>(sum) + at_term);
+  }
+  return Checked(sum);
+}
+
+double UnitrustRemainderFactor(double adjusted_payout_rate, std::span<const int> ages,
+                               std::optional<int> term) {
+  const PayoutRateBracket bracket = PayoutBracket(adjusted_payout_rate);
+  const double rate5 = Round(adjusted_payout_rate, 5);
+  if (bracket.exact) return UnitrustRemainderSum(rate5, ages, term);
+  const double low = Round(UnitrustRemainderSum(bracket.lower, ages, term), 5);
+  const double high = Round(UnitrustRemainderSum(bracket.upper, ages, term), 5);
+  const long double weight = (static_cast<long double>(rate5) - bracket.lower) / kGridStep;
+  return Checked(static_cast<double>(low - weight * (static_cast<long double>(low) - high)));
+}
+
+double UnitrustRemainderFactor(double adjusted_payout_rate, std::initializer_list<int> ages,
+                               std::optional<int> term) {
+  return UnitrustRemainderFactor(adjusted_payout_rate, std::span<const int>(ages.begin(), ages.size()), term);
+}
+
+double UnitrustTermRemainderFactor(double adjusted_payout_rate, int n) {
+  const PayoutRateBracket bracket = PayoutBracket(adjusted_payout_rate);
+  double factor;
+  if (bracket.exact) {
+    factor = static_cast<double>(Power(1.0L - bracket.thousandths / 100000.0L, n));
+  } else {
+    const double low = Round(Power(1.0L - bracket.lower, n), 6);
+    const double high = Round(Power(1.0L - bracket.upper, n), 6);
+    const double rate5 = Round(adjusted_payout_rate, 5);
+    const long double weight = (static_cast<long double>(rate5) - bracket.lower) / kGridStep;
+    factor = static_cast<double>(low - weight * (static_cast<long double>(low) - high));
+  }
+  return Round(factor, 6);
+}
+
+}  // namespace arvale

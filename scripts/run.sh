@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the local rate server (unless one already answers)
+# and opens Arvale.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+
+bash scripts/deps.sh
+bash scripts/build.sh build -DARVALE_BENCHMARKS=OFF
+
+base="${ARVALE_RATE_SERVER:-http://127.0.0.1:8520/}"
+hostport="${base#http://}"; hostport="${hostport%%/*}"
+host="${hostport%%:*}"; port="${hostport##*:}"
+[ "$port" != "$hostport" ] || port=80
+
+answers() { (exec 3<>"/dev/tcp/$host/$port") 2>/dev/null; }
+
+if answers; then
+  echo "A rate server already answers at $base"
+elif [ "$host" = "127.0.0.1" ] || [ "$host" = "localhost" ]; then
+  echo "Starting the local rate server at $base (log: build/arvale-rated.log)"
+  nohup build/rateserver/arvale-rated --host "$host" --port "$port" --data "$root/data" \
+    >build/arvale-rated.log 2>&1 &
+  for _ in $(seq 50); do answers && break; sleep 0.1; done
+else
+  echo "The rate server at $base does not answer; rates can still be typed in."
+fi
+
+exec build/app/arvale "$@"
