@@ -1,0 +1,173 @@
+#include "shell/form/calculator.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/numbers.h"
+#include "rates/rate_client.h"
+
+namespace arvale::form {
+
+std::vector<ToolButton> StandardToolbar() {
+    return {
+        {"BitBtn1", FrameAction::Open, "Open File"},
+        {"BitBtn2", FrameAction::Save, "Save File"},
+        {"BitBtn3", FrameAction::Preview, "Preview and Print"},
+        {"BitBtn4", FrameAction::RatesPage, "7520 Rates"},
+        {"BitBtn6", FrameAction::Calculator, "Calculator"},
+        {"BitBtn7", FrameAction::NearestAge, "Nearest Age Calculator"},
+    };
+}
+
+CalculatorForm::CalculatorForm(std::string className, std::string caption, int helpTopic)
+    : Form(std::move(className), std::move(caption)) {
+    helpContext = helpTopic;
+}
+
+void CalculatorForm::addFrame(const std::string& headingText, std::vector<ToolButton> toolbar, ChildMenu names) {
+    heading = headingText;
+    toolbar_ = std::move(toolbar);
+    menuNames_ = std::move(names);
+    for (const ToolButton& b : toolbar_) {
+        Control c = Button(b.name, b.action == FrameAction::CgaRates ? "CGA Rates" : "", "toolbar");
+        c.toolbar = true;
+        c.tabStop = false;
+        c.hint = b.hint;
+        if (b.action == FrameAction::Preview ||
+            (b.action == FrameAction::Save && menuNames_.saveDisabledUntilCalculated))
+            c.enabled = false;
+        add(std::move(c));
+        const FrameAction action = b.action;
+        on(b.name + "Click", [this, action] { runFrameAction(action); });
+    }
+
+    const ChildMenu& m = menuNames_;
+    MenuItem file{"File1", "&File", true, true, 0, {}};
+    file.items.push_back({m.open, "&Open", true, true, 0, {}});
+    file.items.push_back({m.save, "&Save", !m.saveDisabledUntilCalculated, true, 0, {}});
+    file.items.push_back({m.preview, m.previewCaption, false, true, 0, {}});
+    file.items.push_back({m.exit, "E&xit", true, true, 0, {}});
+    menu.push_back(std::move(file));
+    menu.push_back({m.menu, m.menuCaption, true, true, 1, {}});
+    menu.push_back({m.help, "&Help", true, true, m.helpGroup, {}});
+
+    on(m.open + "Click", [this] { runFrameAction(FrameAction::Open); });
+    on(m.save + "Click", [this] { runFrameAction(FrameAction::Save); });
+    on(m.preview + "Click", [this] { runFrameAction(FrameAction::Preview); });
+    on(m.exit + "Click", [this] { services().exitProgram(); });
+    on(m.menu + "Click", [this] { close(); });
+    on(m.help + "Click", [this] { services().showHelp(helpFile, helpContext); });
+}
+
+void CalculatorForm::runFrameAction(FrameAction action) {
+    switch (action) {
+    case FrameAction::Open: OpenCaseFile(); break;
+    // Save follows its button: windows whose Save is always enabled save at any time.
+    case FrameAction::Save:
+        if (current_ || !menuNames_.saveDisabledUntilCalculated) SaveCaseFile();
+        break;
+    case FrameAction::Preview: if (current_) PreviewReport(); break;
+    case FrameAction::RatesPage: services().openUrl(rates::Section7520PageUrl()); break;
+    case FrameAction::CgaRates: services().openUrl(rates::CgaRatesPageUrl()); break;
+    case FrameAction::Calculator: services().startCalculator(); break;
+    case FrameAction::NearestAge: services().openWindow("Tcalendar"); break;
+    }
+}
+
+void CalculatorForm::enableSaveAndPreview(bool on) {
+    for (const ToolButton& b : toolbar_)
+        if (b.action == FrameAction::Preview ||
+            (b.action == FrameAction::Save && menuNames_.saveDisabledUntilCalculated))
+            (*this)[b.name].enabled = on;
+    if (MenuItem* item = findMenu(menuNames_.preview)) item->enabled = on;
+    if (menuNames_.saveDisabledUntilCalculated)
+        if (MenuItem* item = findMenu(menuNames_.save)) item->enabled = on;
+}
+
+void CalculatorForm::MarkResultsStale() {
+    current_ = false;
+    for (const auto& c : controls())
+        if (c->result) c->colour = colour::Silver;
+    enableSaveAndPreview(false);
+    if (Control* b = find(calcButton)) b->caption = kRecalculateCaption;
+}
+
+void CalculatorForm::MarkResultsCurrent() {
+    current_ = true;
+    for (const auto& c : controls())
+        if (c->result) c->colour = colour::White;
+    enableSaveAndPreview(true);
+    if (Control* b = find(calcButton)) b->caption = kCalculateCaption;
+}
+
+bool CalculatorForm::calculate() {
+    if (!hasCalculate()) return true;
+    click(calcButton);
+    return current_;
+}
+
+double CalculatorForm::amount(std::string_view name) { return (*this)[name].amount; }
+
+void CalculatorForm::setAmount(std::string_view name, double value, int decimals) {
+    Control& c = (*this)[name];
+    c.amount = value;
+    c.edited = false;
+    setText(name, FormatCurrency(value, decimals));
+}
+
+double CalculatorForm::floatOf(std::string_view name) { return StrToFloat((*this)[name].text); }
+
+int CalculatorForm::intOf(std::string_view name) { return StrToInt((*this)[name].text); }
+
+// Money fields: on leaving an edited field, the first "$" and every "," go, the rest is read as a
+// number and kept, and the field shows it in the currency format.
+static std::string StripMoney(std::string text) {
+    if (auto dollar = text.find('$'); dollar != std::string::npos) text.erase(dollar, 1);
+    text.erase(std::remove(text.begin(), text.end(), ','), text.end());
+    return text;
+}
+
+bool CalculatorForm::beforeExit(Control& c) {
+    if (c.money && c.edited) {
+        const double value = StrToFloat(StripMoney(c.text));
+        c.amount = value;
+        c.edited = false;
+        c.text = FormatCurrency(value);  // redisplay only; the amount is what changed
+    }
+    return true;
+}
+
+bool CalculatorForm::beforeKey(Control& c, char& key) {
+    if (key == '\r') {
+        key = 0;  // swallowed: no beep, no character
+        setFocus(nextInTabOrder(c.name));
+    }
+    return true;
+}
+
+bool CalculatorForm::beforeDblClick(Control& c) {
+    if (c.ageField) {
+        setText(c.name, services().clipboardText());
+        services().closeWindows("Tcalendar");
+    }
+    return true;
+}
+
+void CalculatorForm::afterTyped(Control&) {}
+
+std::optional<std::string> CalculatorForm::frxReport1GetValue(const std::string&) { return std::nullopt; }
+
+ReportJob CalculatorForm::reportJob() {
+    ReportJob job;
+    job.templateName = reportTemplate;
+    job.value = [this](const std::string& name) { return frxReport1GetValue(name); };
+    for (const auto& [set, grid] : reportDataSets) job.dataSets[set] = &(*this)[grid];
+    return job;
+}
+
+void CalculatorForm::PreviewReport() {
+    if (reportTemplate.empty()) return;
+    services().previewReport(reportJob());
+}
+
+}  // namespace arvale::form

@@ -1,0 +1,138 @@
+#pragma once
+// The behaviours every calculator window shares, written once: the frame (toolbar, child menu,
+// help), stale and current results, the Enter key, money fields, age fields that paste the
+// clipboard, case files and the report. A calculator derives from CalculatorForm, declares its
+// controls, wires its own handlers and fills in its case-file layout and report values.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/form/form.h"
+#include "shell/form/services.h"
+
+namespace arvale::form {
+
+// One stored value of a case file: how to read it from the window and how to put it back.
+struct CaseField {
+    std::function<double()> get;        // may throw the runtime's conversion message
+    std::function<void(double)> set;
+};
+
+enum class CaseWidth { Double, DoubleOrOlderReal48, Real48 };
+
+struct CaseFileLayout {
+    std::string extension;       // "qv2"
+    std::string filter;          // "Life Factors|*.qv2"
+    std::string saveFilter;      // when the save dialog's filter differs; empty = same
+    std::string initialName;     // "*.qv2" unless the window says otherwise
+    bool saveInitialName = true; // some save dialogs start without a name
+    std::string saveInitialNameText;  // when the save dialog starts with another name ("*lat")
+    double code = 0;             // CalculatorCode, the first value
+    CaseWidth width = CaseWidth::Double;
+    int olderCount = 0;            // values in an older 6-byte file when it holds fewer; 0 = same N
+    std::string wrongCodeMessage;  // empty: the window stays as it was, silently
+    std::vector<CaseField> fields; // values 2..N in order
+    int count() const { return 1 + static_cast<int>(fields.size()); }
+};
+
+// What a toolbar button or File menu item does; the names vary from window to window.
+enum class FrameAction { Open, Save, Preview, RatesPage, Calculator, NearestAge, CgaRates };
+
+struct ToolButton {
+    std::string name;  // "BitBtn1"
+    FrameAction action;
+    std::string hint;  // tooltip
+};
+
+// BitBtn1 "Open File", BitBtn2 "Save File", BitBtn3 "Preview and Print", BitBtn4 "7520 Rates",
+// BitBtn6 "Calculator", BitBtn7 "Nearest Age Calculator".
+std::vector<ToolButton> StandardToolbar();
+
+struct ChildMenu {
+    std::string open = "Open1", save = "Save1", preview = "Print1", exit = "Exit1";
+    std::string previewCaption = "&Preview and Print";
+    std::string menu = "Menu1", menuCaption = "&Menu";
+    std::string help = "Help1";
+    int helpGroup = 2;
+    bool saveDisabledUntilCalculated = true;
+};
+
+class CalculatorForm : public Form {
+public:
+    CalculatorForm(std::string className, std::string caption, int helpTopic);
+
+    // ---- frame ----
+    // Adds the heading, the toolbar buttons and the child menu ("&File" with Open, Save, Preview
+    // and Exit, "&Menu", "&Help") with their shared actions.
+    void addFrame(const std::string& headingText, std::vector<ToolButton> toolbar = StandardToolbar(),
+                  ChildMenu names = {});
+    void runFrameAction(FrameAction action);
+
+    // ---- results ----
+    bool resultsCurrent() const { return current_; }
+    // Virtual so a window with extra result-dependent controls ("&View Payments") greys them too.
+    virtual void MarkResultsStale();
+    virtual void MarkResultsCurrent();  // results white, Save and preview enabled, "&Calculate"
+    std::string calcButton = "calcbutton";
+    std::string firstInput = "interestrate";  // focus after Calculate and Clear
+
+    // ---- money fields ----
+    // The kept amount of a money field (what Calculate and Save use).
+    double amount(std::string_view name);
+    void setAmount(std::string_view name, double value, int decimals = 2);  // keeps and shows "%m"
+
+    // ---- case files ----
+    CaseFileLayout caseFile;
+    std::string lastCaseFile;
+    void OpenCaseFile();
+    void SaveCaseFile();
+    // Reads a case file into the window as Open does, without the dialog; throws the runtime's
+    // messages. Returns false when the code did not match (the message has been shown).
+    bool openCaseFileAt(const std::string& path);
+    void saveCaseFileAt(const std::string& path);  // throws on any failure; the old file stays intact
+    // While a case file is being read: a number in its shortest decimal form at the file's width
+    // (a 6-byte 2.2 shows "2.2", not "2.2000000000000002").
+    std::string caseValueText(double v) const;
+
+    // ---- report ----
+    std::string reportTemplate;  // name of the embedded template
+    std::map<std::string, std::string> reportDataSets;  // data set name -> grid control
+    virtual std::optional<std::string> frxReport1GetValue(const std::string& name);
+    ReportJob reportJob();
+    void PreviewReport();
+
+    // Calculate as the window's button does; false when the calculation did not complete.
+    virtual bool calculate();
+    bool hasCalculate() const { return has(calcButton); }
+
+protected:
+    // Numbers read from fields the way every handler does (the runtime's conversion messages).
+    double floatOf(std::string_view name);
+    int intOf(std::string_view name);
+
+    // A calculator that needs to refresh values after a case file was read (before calculating).
+    virtual void afterCaseFileOpened() {}
+
+    bool beforeExit(Control& c) override;
+    bool beforeKey(Control& c, char& key) override;
+    bool beforeDblClick(Control& c) override;
+    void afterTyped(Control& c) override;
+
+private:
+    void enableSaveAndPreview(bool on);
+    std::vector<double> gatherCaseValues();
+    void writeCaseFile(const std::string& path, const std::vector<double>& values);
+    void runCalculationAfterOpen();
+    bool readingReal48_ = false;
+    bool current_ = false;
+    std::vector<ToolButton> toolbar_;
+    ChildMenu menuNames_;
+};
+
+// Named texts the calculators share.
+inline constexpr const char* kCalculateCaption = "&Calculate";
+inline constexpr const char* kRecalculateCaption = "&Recalculate";
+
+}  // namespace arvale::form

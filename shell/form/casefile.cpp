@@ -1,0 +1,292 @@
+// Case files: a flat run of N reals, the first the calculator's code, all 8-byte or all 6-byte.
+// Opening reads and decodes every value before touching a field, so a short or foreign file
+// leaves the window exactly as it was. Saving gathers every value first, then writes a temporary
+// file beside the target and renames it over the target only once all of it is on disk, so a
+// failed save (no permission, full disk) never leaves a truncated case behind.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "core/numbers.h"
+#include "core/real48.h"
+#include "shell/form/calculator.h"
+#include "shell/form/casefile.h"
+
+namespace arvale::form {
+
+namespace {
+
+// The runtime's I/O message with the system's own words after it ("I/O error 13: Permission denied").
+RuntimeError IoFault(int err) {
+    return RuntimeError(std::string(IoError(err).what()) + ": " + std::strerror(err));
+}
+
+// Reads at most `limit` bytes: a case file is a few hundred bytes, and a huge file picked by
+// mistake must not be pulled into memory.
+std::vector<unsigned char> ReadHead(const std::string& path, std::size_t limit) {
+    // Non-blocking so that a pipe or device picked by mistake cannot hang the window; only a
+    // regular file is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) throw IoFault(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        throw IoFault(err);
+    }
+    std::vector<unsigned char> bytes(limit);
+    std::size_t got = 0;
+    while (got < limit) {
+        const ssize_t n = ::read(fd, bytes.data() + got, limit - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd);
+            throw IoFault(err);
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    return bytes;
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+}  // namespace
+
+// ---- open ----
+
+std::string CalculatorForm::caseValueText(double v) const {
+    return readingReal48_ ? FormatShortestReal48(v) : FormatShortestRoundTrip(v);
+}
+
+bool CalculatorForm::openCaseFileAt(const std::string& path) {
+    const CaseFileLayout& layout = caseFile;
+    const std::size_t n = static_cast<std::size_t>(layout.count());
+    const std::vector<unsigned char> bytes = ReadHead(path, n * 8);
+
+    // The width is decided by the first value alone: 8-byte first where the window writes 8-byte
+    // reals, then the older 6-byte reading where the window still accepts it.
+    bool matched = false, real48 = false;
+    std::size_t values = n;
+    if (layout.width == CaseWidth::Real48) {
+        if (bytes.size() < 6) throw ReadBeyondEndOfFile();
+        matched = real48 = DecodeReal48(bytes.data()) == layout.code;
+    } else {
+        if (bytes.size() < 8) throw ReadBeyondEndOfFile();
+        matched = DecodeDouble(bytes.data()) == layout.code;
+        if (!matched && layout.width == CaseWidth::DoubleOrOlderReal48) {
+            matched = real48 = DecodeReal48(bytes.data()) == layout.code;
+            if (real48 && layout.olderCount > 0 && static_cast<std::size_t>(layout.olderCount) < n)
+                values = static_cast<std::size_t>(layout.olderCount);
+        }
+    }
+    if (!matched) {
+        if (!layout.wrongCodeMessage.empty()) error(layout.wrongCodeMessage);
+        return false;
+    }
+
+    const std::size_t width = real48 ? 6 : 8;
+    if (bytes.size() < values * width) throw ReadBeyondEndOfFile();
+    std::vector<double> read(values);
+    for (std::size_t k = 0; k < values; ++k)
+        read[k] = real48 ? DecodeReal48(bytes.data() + k * width) : DecodeDouble(bytes.data() + k * width);
+
+    // Every value is in hand: only now does the window change.
+    readingReal48_ = real48;
+    try {
+        for (std::size_t k = 1; k < values; ++k)
+            if (const CaseField& f = layout.fields[k - 1]; f.set) f.set(read[k]);
+    } catch (...) {
+        readingReal48_ = false;
+        throw;
+    }
+    readingReal48_ = false;
+    if (Control* label = find("monthlabel")) label->visible = false;
+    lastCaseFile = path;
+    afterCaseFileOpened();
+    runCalculationAfterOpen();
+    return true;
+}
+
+void CalculatorForm::runCalculationAfterOpen() {
+    // The handler itself, as the window's own code calls it: no focus move, no field checks.
+    if (hasHandler(calcButton + "Click")) fire(calcButton + "Click");
+}
+
+void CalculatorForm::OpenCaseFile() {
+    guarded([&] {
+        FileDialog d;
+        d.filter = caseFile.filter;
+        d.defaultExt = caseFile.extension;
+        d.initialName = caseFile.initialName.empty() ? "*." + caseFile.extension : caseFile.initialName;
+        d.confirmOverwrite = false;
+        const std::optional<std::string> path = services().chooseOpenFile(d);
+        if (!path) return;
+        openCaseFileAt(*path);
+    });
+}
+
+// ---- save ----
+
+std::vector<double> CalculatorForm::gatherCaseValues() {
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(caseFile.count()));
+    values.push_back(caseFile.code);
+    for (const CaseField& f : caseFile.fields) values.push_back(f.get ? f.get() : 0.0);
+    return values;
+}
+
+void CalculatorForm::writeCaseFile(const std::string& path, const std::vector<double>& values) {
+    // Encode first: a value the width cannot hold stops the save before any file exists.
+    std::vector<unsigned char> bytes;
+    const bool real48 = caseFile.width == CaseWidth::Real48;
+    for (double v : values) {
+        if (real48) {
+            const auto b = EncodeReal48(v);
+            bytes.insert(bytes.end(), b.begin(), b.end());
+        } else {
+            const auto b = EncodeDouble(v);
+            bytes.insert(bytes.end(), b.begin(), b.end());
+        }
+    }
+
+    std::string tmp = path + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) throw IoFault(errno);
+    auto fail = [&](int err) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        throw IoFault(err);
+    };
+
+    // The new file gets the old file's permissions, or the usual ones for a new file.
+    struct stat st {};
+    mode_t mode;
+    if (::stat(path.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd, mode) != 0) fail(errno);
+
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) fail(errno);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        throw IoFault(err);
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        throw IoFault(err);
+    }
+    // Make the rename itself durable; a failure here no longer endangers either file.
+    if (const int dir = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+void CalculatorForm::saveCaseFileAt(const std::string& path) {
+    writeCaseFile(path, gatherCaseValues());
+    lastCaseFile = path;
+}
+
+void CalculatorForm::SaveCaseFile() {
+    guarded([&] {
+        const std::vector<double> values = gatherCaseValues();  // a conversion fault stops here
+        FileDialog d;
+        d.filter = caseFile.saveFilter.empty() ? caseFile.filter : caseFile.saveFilter;
+        d.defaultExt = caseFile.extension;
+        if (!caseFile.saveInitialNameText.empty())
+            d.initialName = caseFile.saveInitialNameText;
+        else if (caseFile.saveInitialName)
+            d.initialName = caseFile.initialName.empty() ? "*." + caseFile.extension : caseFile.initialName;
+        d.confirmOverwrite = true;
+        const std::optional<std::string> path = services().chooseSaveFile(d);
+        if (!path) return;
+        writeCaseFile(*path, values);
+        lastCaseFile = *path;
+    });
+}
+
+// ---- field helpers ----
+
+CaseField TextField(CalculatorForm& form, std::string name) {
+    return {[&form, name] { return StrToFloat(form[name].text); },
+            [&form, name](double v) { form.setText(name, form.caseValueText(v)); }};
+}
+
+CaseField FixedField(CalculatorForm& form, std::string name, int decimals) {
+    return {[&form, name] { return StrToFloat(form[name].text); },
+            [&form, name, decimals](double v) { form.setText(name, FormatFixed(v, decimals)); }};
+}
+
+CaseField MoneyField(CalculatorForm& form, std::string name, int decimals) {
+    return {[&form, name] { return form.amount(name); },
+            [&form, name, decimals](double v) { form.setAmount(name, v, decimals); }};
+}
+
+CaseField RadioField(CalculatorForm& form, std::vector<std::pair<std::string, int>> codes) {
+    return {[&form, codes] {
+                for (const auto& [button, code] : codes)
+                    if (form[button].checked) return static_cast<double>(code);
+                return 0.0;
+            },
+            [&form, codes](double v) {
+                for (const auto& [button, code] : codes)
+                    if (v == code) {
+                        form.setChecked(button);
+                        return;
+                    }
+            }};
+}
+
+CaseField ItemField(CalculatorForm& form, std::string name, std::vector<std::pair<std::string, int>> codes) {
+    return {[&form, name, codes] {
+                const std::string& text = form[name].text;
+                for (const auto& [item, code] : codes)
+                    if (item == text) return static_cast<double>(code);
+                return 0.0;
+            },
+            [&form, name, codes](double v) {
+                const Control& c = form[name];
+                for (const auto& [item, code] : codes) {
+                    if (v != code) continue;
+                    for (std::size_t k = 0; k < c.items.size(); ++k)
+                        if (c.items[k] == item) form.setItemIndex(name, static_cast<int>(k));
+                    return;
+                }
+            }};
+}
+
+CaseField ValueField(double& member) {
+    return {[&member] { return member; }, [&member](double v) { member = v; }};
+}
+
+}  // namespace arvale::form

@@ -1,0 +1,39 @@
+#pragma once
+// Building blocks for a calculator's case-file layout: each turns one control (or a kept value)
+// into a CaseField, so a layout reads as the list of its values:
+//
+//   caseFile.fields = {TextField(*this, "interestrate"), TextField(*this, "numberoflivesstring"),
+//                      MoneyField(*this, "trustcontributiontext"),
+//                      RadioField(*this, {{"termofyearsbutton", 1}, {"combobutton", 2}, {"lifebutton", 3}}),
+//                      ValueField(m_)};
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shell/form/calculator.h"
+
+namespace arvale::form {
+
+// A number typed in a field: saved as the text read as a number (the runtime's conversion
+// message when it is not one), opened in the shortest decimal form at the file's width.
+CaseField TextField(CalculatorForm& form, std::string name);
+
+// The same, opened with a fixed number of decimals ("%.1f" for a rate some windows show so).
+CaseField FixedField(CalculatorForm& form, std::string name, int decimals);
+
+// A money field: saves the kept amount, not the text; opening keeps the amount and shows "%m".
+CaseField MoneyField(CalculatorForm& form, std::string name, int decimals = 2);
+
+// A radio group stored as a small code. Saving a group with no button checked stores 0; opening a
+// value that is none of the codes leaves the group as it was.
+CaseField RadioField(CalculatorForm& form, std::vector<std::pair<std::string, int>> codes);
+
+// A drop-down list stored as a code per item text ("Weekly" -> 52); an unknown value leaves the
+// selection as it was.
+CaseField ItemField(CalculatorForm& form, std::string name, std::vector<std::pair<std::string, int>> codes);
+
+// A working value the window keeps outside its controls.
+CaseField ValueField(double& member);
+
+}  // namespace arvale::form

@@ -1,0 +1,28 @@
+#pragma once
+// A calendar date without time, as the date pickers hold it.
+
+#include <optional>
+#include <string>
+
+namespace arvale::form {
+
+struct Date {
+    int year = 1900;
+    int month = 1;
+    int day = 1;
+
+    friend bool operator==(const Date&, const Date&) = default;
+    friend auto operator<=>(const Date&, const Date&) = default;
+};
+
+bool IsLeapYear(int year);
+int DaysInMonth(int year, int month);
+bool IsValidDate(const Date& d);
+long DaysFromCivil(const Date& d);      // days since 1970-01-01 (negative before)
+Date CivilFromDays(long days);
+int DayOfYear(const Date& d);           // 0 for 1 January
+std::string ToIso(const Date& d);       // 2016-01-31
+std::optional<Date> FromIso(const std::string& text);  // strict yyyy-mm-dd, valid dates only
+std::string ShortDate(const Date& d);   // 1/31/2016, the US short date format
+
+}  // namespace arvale::form

@@ -1,0 +1,564 @@
+#include "shell/form/form.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "shell/form/services.h"
+
+namespace arvale::form {
+
+bool Control::focusable() const {
+    switch (kind) {
+    case ControlKind::Edit:
+    case ControlKind::ComboBox:
+    case ControlKind::DropDownList:
+    case ControlKind::RadioButton:
+    case ControlKind::CheckBox:
+    case ControlKind::Button:
+    case ControlKind::Grid:
+    case ControlKind::DatePicker:
+        return !toolbar;
+    default:
+        return false;
+    }
+}
+
+void Control::setCell(int col, int row, std::string value) {
+    if (row < 0 || col < 0) return;
+    const std::size_t columns = std::max<std::size_t>(static_cast<std::size_t>(col) + 1,
+                                                      cells.empty() ? 0 : cells.front().size());
+    if (cells.size() <= static_cast<std::size_t>(row)) cells.resize(static_cast<std::size_t>(row) + 1);
+    for (auto& r : cells)
+        if (r.size() < columns) r.resize(columns);
+    cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = std::move(value);
+}
+
+Form::Form(std::string className, std::string caption_)
+    : caption(std::move(caption_)), className_(std::move(className)) {}
+
+Form::~Form() = default;
+
+Control& Form::add(Control c) {
+    if (c.name.empty()) throw std::logic_error("control without a name in " + className_);
+    if (index_.count(c.name)) throw std::logic_error("duplicate control " + c.name + " in " + className_);
+    if (c.kind == ControlKind::RadioButton && c.radioGroup.empty()) c.radioGroup = c.parent;
+    c.tabOrder = static_cast<int>(controls_.size());
+    index_[c.name] = controls_.size();
+    controls_.push_back(std::make_unique<Control>(std::move(c)));
+    return *controls_.back();
+}
+
+Control* Form::find(std::string_view name) {
+    auto it = index_.find(std::string(name));
+    return it == index_.end() ? nullptr : controls_[it->second].get();
+}
+
+Control& Form::operator[](std::string_view name) {
+    if (Control* c = find(name)) return *c;
+    throw std::out_of_range("no control " + std::string(name) + " in " + className_);
+}
+
+const Control& Form::operator[](std::string_view name) const {
+    auto it = index_.find(std::string(name));
+    if (it == index_.end()) throw std::out_of_range("no control " + std::string(name) + " in " + className_);
+    return *controls_[it->second];
+}
+
+static MenuItem* findIn(std::vector<MenuItem>& items, std::string_view name) {
+    for (auto& item : items) {
+        if (item.name == name) return &item;
+        if (MenuItem* found = findIn(item.items, name)) return found;
+    }
+    return nullptr;
+}
+
+MenuItem* Form::findMenu(std::string_view name) { return findIn(menu, name); }
+
+void Form::on(const std::string& handlerName, Handler h) { handlers_[handlerName] = std::move(h); }
+
+void Form::onKey(const std::string& controlName, KeyHandler h) { keyHandlers_[controlName] = std::move(h); }
+
+bool Form::guarded(const std::function<void()>& body) {
+    // Only the outermost dispatch reports a fault; inner ones let it travel so the handler that
+    // started the chain stops where the fault arose, as the toolkit's exception handling does.
+    if (depth_ > 0) {
+        ++depth_;
+        try {
+            body();
+        } catch (...) {
+            --depth_;
+            throw;
+        }
+        --depth_;
+        return true;
+    }
+    ++depth_;
+    bool completed = true;
+    try {
+        body();
+    } catch (const std::exception& e) {
+        completed = false;
+        exiting_.clear();
+        if (services_) services_->message(MessageKind::Error, e.what());
+    } catch (...) {
+        --depth_;  // keep the nesting count right for whatever catches this
+        throw;
+    }
+    --depth_;
+    notify();
+    return completed;
+}
+
+bool Form::fire(const std::string& handlerName) {
+    auto it = handlers_.find(handlerName);
+    if (it == handlers_.end()) {
+        if (depth_ == 0) notify();
+        return true;
+    }
+    Handler h = it->second;  // a handler may replace itself
+    return guarded(h);
+}
+
+Services& Form::services() const {
+    if (!services_) throw std::logic_error("window " + className_ + " has no services");
+    return *services_;
+}
+
+void Form::message(MessageKind kind, const std::string& text) { services().message(kind, text); }
+
+void Form::notify() {
+    if (changed) changed();
+}
+
+void Form::create() {
+    fire("FormCreate");
+    if (focus_.empty()) {
+        for (const auto& c : controls_)
+            if (c->focusable() && c->tabStop && isUsable(*c)) {
+                focus_ = c->name;
+                break;
+            }
+    }
+    notify();
+}
+
+void Form::activate() { fire("FormActivate"); }
+
+void Form::close() {
+    if (closed_) return;
+    fire("FormClose");
+    closed_ = true;
+    notify();
+}
+
+bool Form::isShowing(const Control& c) const {
+    const Control* cur = &c;
+    for (int guard = 0; cur && guard < 64; ++guard) {
+        if (!cur->visible) return false;
+        if (cur->parent.empty()) return true;
+        auto it = index_.find(cur->parent);
+        if (it == index_.end()) return true;
+        const Control* parent = controls_[it->second].get();
+        if (cur->kind == ControlKind::Page && parent->kind == ControlKind::Pages) {
+            int pageNo = 0;
+            for (const auto& other : controls_) {
+                if (other.get() == cur) break;
+                if (other->kind == ControlKind::Page && other->parent == parent->name) ++pageNo;
+            }
+            if (pageNo != parent->pageIndex) return false;
+        }
+        cur = parent;
+    }
+    return true;
+}
+
+bool Form::isUsable(const Control& c) const {
+    if (!isShowing(c)) return false;
+    const Control* cur = &c;
+    for (int guard = 0; cur && guard < 64; ++guard) {
+        if (!cur->enabled) return false;
+        if (cur->parent.empty()) return true;
+        auto it = index_.find(cur->parent);
+        if (it == index_.end()) return true;
+        cur = controls_[it->second].get();
+    }
+    return true;
+}
+
+std::string Form::nextInTabOrder(std::string_view from) const {
+    std::vector<const Control*> order;
+    for (const auto& c : controls_)
+        if (c->focusable() && c->tabStop && isUsable(*c)) order.push_back(c.get());
+    if (order.empty()) return std::string(from);
+    std::sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->tabOrder < b->tabOrder; });
+    int fromOrder = -1;
+    if (auto it = index_.find(std::string(from)); it != index_.end()) fromOrder = controls_[it->second]->tabOrder;
+    for (const Control* c : order)
+        if (c->tabOrder > fromOrder) return c->name;
+    return order.front()->name;
+}
+
+void Form::moveFocus(const std::string& target, bool byUser) {
+    (void)byUser;
+    if (focus_ == target) return;
+    if (!exiting_.empty()) {
+        // A control's Exit handler is choosing where the focus goes (usually back to itself).
+        focus_ = target;
+        return;
+    }
+    const std::string old = focus_;
+    Control* oldControl = old.empty() ? nullptr : find(old);
+    if (!oldControl) {
+        focus_ = target;
+        return;
+    }
+    exiting_ = old;
+    focus_ = target;
+    try {
+        bool completed = guarded([&] {
+            if (beforeExit(*oldControl)) {
+                auto it = handlers_.find(old + "Exit");
+                if (it != handlers_.end()) {
+                    Handler h = it->second;
+                    h();
+                }
+            }
+        });
+        exiting_.clear();
+        if (!completed) focus_ = old;  // a fault while leaving keeps the focus where it was
+    } catch (...) {
+        // Inside another handler (Enter moving the focus on, a Calculate that refocuses) the
+        // fault travels to the outer dispatch; the focus must still stay where it was.
+        exiting_.clear();
+        focus_ = old;
+        throw;
+    }
+}
+
+void Form::setFocus(std::string_view name) {
+    Control* c = find(name);
+    if (!c || !c->focusable() || !isUsable(*c)) return;
+    moveFocus(c->name, false);
+}
+
+void Form::setText(std::string_view name, const std::string& text) {
+    Control& c = (*this)[name];
+    if (c.text == text) return;
+    c.text = text;
+    if (c.kind == ControlKind::ComboBox || c.kind == ControlKind::DropDownList) {
+        auto it = std::find(c.items.begin(), c.items.end(), text);
+        c.itemIndex = it == c.items.end() ? -1 : static_cast<int>(it - c.items.begin());
+    }
+    fire(c.name + "Change");
+}
+
+void Form::setChecked(std::string_view name, bool on) {
+    Control& c = (*this)[name];
+    if (c.kind == ControlKind::RadioButton) {
+        if (!on) {
+            c.checked = false;
+            return;
+        }
+        if (c.checked) return;
+        for (auto& other : controls_)
+            if (other->kind == ControlKind::RadioButton && other->radioGroup == c.radioGroup) other->checked = false;
+        c.checked = true;
+        fire(c.name + "Click");
+    } else {
+        if (c.checked == on) return;
+        c.checked = on;
+        fire(c.name + "Click");
+    }
+}
+
+void Form::setItemIndex(std::string_view name, int index) {
+    Control& c = (*this)[name];
+    if (index < 0 || index >= static_cast<int>(c.items.size())) {
+        c.itemIndex = -1;
+        if (c.kind == ControlKind::DropDownList) c.text.clear();
+        return;
+    }
+    c.itemIndex = index;
+    c.text = c.items[static_cast<std::size_t>(index)];
+}
+
+std::string Form::checkedIn(std::string_view group) const {
+    for (const auto& c : controls_)
+        if (c->kind == ControlKind::RadioButton && c->radioGroup == group && c->checked) return c->name;
+    return {};
+}
+
+// ---- user actions ----
+
+void Form::focusByUser(std::string_view name) {
+    Control& c = (*this)[name];
+    if (!c.focusable() || !isUsable(c)) return;
+    moveFocus(c.name, true);
+    notify();
+}
+
+void Form::type(std::string_view name, const std::string& text) {
+    Control& c = (*this)[name];
+    if (!isUsable(c)) return;
+    moveFocus(c.name, true);
+    if (focus_ != c.name || c.readOnly || c.kind == ControlKind::DropDownList) {
+        notify();
+        return;
+    }
+    std::string t = text;
+    if (c.maxLength > 0 && static_cast<int>(t.size()) > c.maxLength) t.resize(static_cast<std::size_t>(c.maxLength));
+    c.edited = true;
+    afterTyped(c);
+    if (c.text == t) {
+        notify();
+        return;
+    }
+    c.text = t;
+    if (c.kind == ControlKind::ComboBox) {
+        auto it = std::find(c.items.begin(), c.items.end(), t);
+        c.itemIndex = it == c.items.end() ? -1 : static_cast<int>(it - c.items.begin());
+    }
+    fire(c.name + "Change");
+}
+
+void Form::fireKey(Control& c, char& key) {
+    guarded([&] {
+        if (!beforeKey(c, key)) return;
+        auto it = keyHandlers_.find(c.name);
+        if (it != keyHandlers_.end()) {
+            KeyHandler h = it->second;
+            h(key);
+        }
+    });
+}
+
+void Form::typeChars(std::string_view name, const std::string& chars) {
+    Control& c = (*this)[name];
+    if (!isUsable(c)) return;
+    moveFocus(c.name, true);
+    for (char ch : chars) {
+        if (focus_ != c.name) break;  // Enter (or a handler) moved the focus on
+        char key = ch;
+        fireKey(c, key);
+        if (key == 0 || key == '\r' || c.readOnly) continue;
+        if (c.kind != ControlKind::Edit && c.kind != ControlKind::ComboBox) continue;
+        std::string t = c.text;
+        if (key == '\b') {
+            if (t.empty()) continue;
+            t.pop_back();
+        } else {
+            if (c.maxLength > 0 && static_cast<int>(t.size()) >= c.maxLength) continue;
+            t.push_back(key);
+        }
+        c.edited = true;
+        afterTyped(c);
+        c.text = t;
+        if (c.kind == ControlKind::ComboBox) {
+            auto it = std::find(c.items.begin(), c.items.end(), t);
+            c.itemIndex = it == c.items.end() ? -1 : static_cast<int>(it - c.items.begin());
+        }
+        fire(c.name + "Change");
+    }
+    notify();
+}
+
+void Form::pressKey(std::string_view name, char key) { typeChars(name, std::string(1, key)); }
+
+void Form::leave(std::string_view name) {
+    Control& c = (*this)[name];
+    if (focus_ != c.name) {
+        if (!c.focusable() || !isUsable(c)) return;
+        moveFocus(c.name, true);
+        if (focus_ != c.name) return;
+    }
+    moveFocus(nextInTabOrder(c.name), true);
+    notify();
+}
+
+void Form::click(std::string_view name) {
+    Control& c = (*this)[name];
+    if (!isUsable(c)) return;
+    if (c.focusable()) {
+        moveFocus(c.name, true);
+        // A field check that kept the focus in its field swallows the click, as a modal error
+        // box swallows the mouse release in a desktop toolkit.
+        if (focus_ != c.name) {
+            notify();
+            return;
+        }
+    }
+    switch (c.kind) {
+    case ControlKind::RadioButton:
+        if (!c.checked) setChecked(c.name, true);
+        break;
+    case ControlKind::CheckBox:
+        setChecked(c.name, !c.checked);
+        break;
+    default:
+        fire(c.name + "Click");
+        break;
+    }
+    notify();
+}
+
+void Form::dblClick(std::string_view name) {
+    Control& c = (*this)[name];
+    if (!isUsable(c)) return;
+    if (c.focusable()) {
+        moveFocus(c.name, true);
+        if (focus_ != c.name) return;
+    }
+    bool go = true;
+    guarded([&] { go = beforeDblClick(c); });
+    if (go) fire(c.name + "DblClick");
+    notify();
+}
+
+void Form::select(std::string_view name, int index) {
+    Control& c = (*this)[name];
+    if (!isUsable(c) || index < 0 || index >= static_cast<int>(c.items.size())) return;
+    moveFocus(c.name, true);
+    if (focus_ != c.name) return;
+    const std::string before = c.text;
+    c.itemIndex = index;
+    c.text = c.items[static_cast<std::size_t>(index)];
+    c.edited = true;
+    afterTyped(c);
+    fire(c.name + "Click");
+    if (c.text != before) fire(c.name + "Change");
+    notify();
+}
+
+void Form::selectText(std::string_view name, const std::string& item) {
+    Control& c = (*this)[name];
+    auto it = std::find(c.items.begin(), c.items.end(), item);
+    if (it == c.items.end()) throw std::invalid_argument("'" + item + "' is not an item of " + c.name);
+    select(name, static_cast<int>(it - c.items.begin()));
+}
+
+void Form::setDate(std::string_view name, Date d) {
+    Control& c = (*this)[name];
+    if (!isUsable(c)) return;
+    moveFocus(c.name, true);
+    if (focus_ != c.name) return;
+    if (d < c.minDate) d = c.minDate;
+    if (c.date == d) return;
+    c.date = d;
+    fire(c.name + "Change");
+    notify();
+}
+
+void Form::switchPage(std::string_view name, int index) {
+    Control& c = (*this)[name];
+    if (c.pageIndex == index) return;
+    c.pageIndex = index;
+    fire(c.name + "Change");
+    notify();
+}
+
+void Form::chooseMenu(std::string_view name) {
+    MenuItem* item = findMenu(name);
+    if (!item || !item->enabled || !item->visible) return;
+    fire(item->name + "Click");
+}
+
+void Form::pressF1() {
+    int context = helpContext;
+    if (const Control* c = find(focus_); c && c->helpContext != 0) context = c->helpContext;
+    services().showHelp(helpFile, context);
+}
+
+// ---- builders ----
+
+Control Edit(std::string name, std::string label, std::string parent, int maxLength, int helpContext) {
+    Control c;
+    c.name = std::move(name);
+    c.kind = ControlKind::Edit;
+    c.caption = std::move(label);
+    c.parent = std::move(parent);
+    c.maxLength = maxLength;
+    c.helpContext = helpContext;
+    return c;
+}
+
+Control Result(std::string name, std::string label, std::string parent, int helpContext) {
+    Control c = Edit(std::move(name), std::move(label), std::move(parent), 0, helpContext);
+    c.readOnly = true;
+    c.result = true;
+    c.tabStop = false;
+    c.colour = colour::Silver;
+    return c;
+}
+
+Control Combo(std::string name, std::string label, std::string parent, std::vector<std::string> items) {
+    Control c = Edit(std::move(name), std::move(label), std::move(parent));
+    c.kind = ControlKind::ComboBox;
+    c.items = std::move(items);
+    return c;
+}
+
+Control DropDown(std::string name, std::string label, std::string parent, std::vector<std::string> items) {
+    Control c = Combo(std::move(name), std::move(label), std::move(parent), std::move(items));
+    c.kind = ControlKind::DropDownList;
+    return c;
+}
+
+Control Radio(std::string name, std::string caption, std::string parent, int helpContext) {
+    Control c;
+    c.name = std::move(name);
+    c.kind = ControlKind::RadioButton;
+    c.caption = std::move(caption);
+    c.parent = std::move(parent);
+    c.helpContext = helpContext;
+    return c;
+}
+
+Control Check(std::string name, std::string caption, std::string parent, int helpContext) {
+    Control c = Radio(std::move(name), std::move(caption), std::move(parent), helpContext);
+    c.kind = ControlKind::CheckBox;
+    return c;
+}
+
+Control Button(std::string name, std::string caption, std::string parent) {
+    Control c;
+    c.name = std::move(name);
+    c.kind = ControlKind::Button;
+    c.caption = std::move(caption);
+    c.parent = std::move(parent);
+    return c;
+}
+
+Control Label(std::string name, std::string caption, std::string parent) {
+    Control c = Button(std::move(name), std::move(caption), std::move(parent));
+    c.kind = ControlKind::Label;
+    c.tabStop = false;
+    return c;
+}
+
+Control Group(std::string name, std::string caption, std::string parent) {
+    Control c = Label(std::move(name), std::move(caption), std::move(parent));
+    c.kind = ControlKind::GroupBox;
+    return c;
+}
+
+Control Panel(std::string name, std::string parent) {
+    Control c = Group(std::move(name), {}, std::move(parent));
+    c.kind = ControlKind::Panel;
+    return c;
+}
+
+Control DatePicker(std::string name, std::string label, std::string parent) {
+    Control c = Edit(std::move(name), std::move(label), std::move(parent));
+    c.kind = ControlKind::DatePicker;
+    return c;
+}
+
+Control Grid(std::string name, std::string parent) {
+    Control c;
+    c.name = std::move(name);
+    c.kind = ControlKind::Grid;
+    c.parent = std::move(parent);
+    return c;
+}
+
+}  // namespace arvale::form

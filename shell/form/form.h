@@ -1,0 +1,239 @@
+#pragma once
+// The headless window model every calculator is written against.
+//
+// A Form owns named controls and the handlers named after them ("agestring1Exit",
+// "calcbuttonClick"). User actions (type, leave, click, ...) fire those handlers in the order a
+// desktop toolkit does, so the same calculator code runs under the Qt view, the command line and
+// the tests. Nothing here knows about Qt.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/form/date.h"
+
+namespace arvale::form {
+
+class Services;
+
+enum class ControlKind {
+    Edit,          // single-line text box
+    ComboBox,      // editable text with a drop-down list of items
+    DropDownList,  // fixed list: the text is always one of the items
+    RadioButton,
+    CheckBox,
+    Button,
+    Label,
+    Grid,          // string grid; row 0 holds the headings
+    DatePicker,
+    Pages,         // tabbed notebook; its pages are Page controls whose parent it is
+    Page,
+    GroupBox,
+    Panel,         // a box without a frame caption; hidden panels hold alternative control sets
+};
+
+// Colours as the windows name them (BGR values of the classic desktop palette).
+namespace colour {
+inline constexpr std::uint32_t Black = 0;
+inline constexpr std::uint32_t Silver = 12632256;  // stale or empty results
+inline constexpr std::uint32_t White = 16777215;   // current results, enabled inputs
+inline constexpr std::uint32_t Aqua = 16776960;
+inline constexpr std::uint32_t Gray = 8421504;
+inline constexpr std::uint32_t Blue = 16711680;
+inline constexpr std::uint32_t SkyBlue = 15780518;  // window background
+}  // namespace colour
+
+struct Control {
+    std::string name;
+    ControlKind kind = ControlKind::Edit;
+    std::string caption;  // buttons, radios, check boxes, group boxes, labels; for fields: the label beside it
+    std::string text;     // edits and combo boxes
+    std::string parent;   // the group box, panel or page holding it; empty = the window body
+    std::string radioGroup;  // radio buttons sharing it are exclusive; empty = same parent
+    std::string hint;        // tooltip
+    int maxLength = 0;       // 0 = unlimited
+    bool readOnly = false;
+    bool enabled = true;
+    bool visible = true;
+    bool checked = false;
+    bool tabStop = true;
+    bool sameRow = false;  // layout hint: place to the right of the previous control
+    std::vector<std::string> items;
+    int itemIndex = -1;
+    int dropDownCount = 8;
+    std::uint32_t colour = colour::White;
+    std::uint32_t fontColour = colour::Black;
+    int helpContext = 0;
+    int tabOrder = 0;  // assigned in declaration order
+
+    // Roles the shared behaviours key on.
+    bool result = false;   // read-only answer field: silver while stale
+    bool money = false;    // amount field: keeps `amount` beside the text
+    bool ageField = false; // double-click pastes the clipboard
+    bool toolbar = false;  // toolbar button (shown as a small picture button with `hint`)
+    double amount = 0;
+    bool edited = false;   // typed into since it was last left
+
+    // Grids.
+    std::vector<std::vector<std::string>> cells;  // [row][column]
+    std::vector<int> colWidths;
+    int fixedRows = 1;
+
+    // Date pickers.
+    Date date{};
+    Date minDate{1900, 1, 1};
+
+    // Tabbed notebooks.
+    int pageIndex = 0;
+
+    bool focusable() const;
+    int rowCount() const { return static_cast<int>(cells.size()); }
+    int colCount() const { return cells.empty() ? 0 : static_cast<int>(cells.front().size()); }
+    void setCell(int col, int row, std::string value);  // grows the grid as needed
+};
+
+struct MenuItem {
+    std::string name;     // the handler is name + "Click"
+    std::string caption;  // "&Open", "-" for a separator
+    bool enabled = true;
+    bool visible = true;
+    int group = 0;
+    std::vector<MenuItem> items;
+};
+
+enum class MessageKind { Error, Warning, Information };
+
+class Form {
+public:
+    Form(std::string className, std::string caption);
+    virtual ~Form();
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+
+    // ---- identity and frame ----
+    const std::string& className() const { return className_; }
+    std::string caption;
+    std::string heading;          // bold heading in capitals across the top
+    std::string helpFile = "arvale2016.chm";
+    int helpContext = 0;          // topic of the "&Help" menu
+    bool mdiChild = true;         // false: a top-level window centred on the screen
+    bool fieldHelpPanel = true;   // the "Field Help = F1" panel
+    std::vector<MenuItem> menu;
+
+    // ---- controls ----
+    Control& add(Control c);  // declaration order is tab order and layout order
+    Control& operator[](std::string_view name);
+    const Control& operator[](std::string_view name) const;
+    Control* find(std::string_view name);
+    bool has(std::string_view name) const { return index_.count(std::string(name)) != 0; }
+    const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }
+    MenuItem* findMenu(std::string_view name);
+
+    // ---- handlers ----
+    using Handler = std::function<void()>;
+    using KeyHandler = std::function<void(char& key)>;  // set key to 0 to swallow it
+    void on(const std::string& handlerName, Handler h);
+    void onKey(const std::string& controlName, KeyHandler h);  // "<name>KeyPress"
+    bool hasHandler(const std::string& handlerName) const { return handlers_.count(handlerName) != 0; }
+
+    // Runs a handler as the toolkit would: a runtime fault it raises (arvale::RuntimeError)
+    // stops it, is shown in an error box, and leaves the window as the handler left it.
+    // Returns false when the handler was stopped that way. Nested calls let the fault travel
+    // to the outermost dispatch so it is reported once.
+    bool fire(const std::string& handlerName);
+    // Runs any callable with the same fault reporting (used for commands such as Open/Save).
+    bool guarded(const std::function<void()>& body);
+
+    // ---- services ----
+    void setServices(Services* s) { services_ = s; }
+    Services& services() const;
+    bool hasServices() const { return services_ != nullptr; }
+    void message(MessageKind kind, const std::string& text);
+    void error(const std::string& text) { message(MessageKind::Error, text); }
+    void information(const std::string& text) { message(MessageKind::Information, text); }
+
+    // ---- lifecycle ----
+    void create();    // FormCreate, once the host has set the services
+    void activate();  // FormActivate
+    void close();     // FormClose, then the window is gone
+    bool closed() const { return closed_; }
+
+    // ---- programmatic changes (as calculator code makes them) ----
+    // Setting an edit's or combo's text fires its Change handler when the text differs, as the
+    // toolkit does; checking a radio button or check box fires its Click handler when the state changes.
+    void setText(std::string_view name, const std::string& text);
+    void setChecked(std::string_view name, bool checked = true);
+    void setItemIndex(std::string_view name, int index);  // no events
+    void setFocus(std::string_view name);                 // fires the Exit handler of the control left
+    const std::string& focused() const { return focus_; }
+    std::string checkedIn(std::string_view radioGroupOrParent) const;  // name of the checked radio button
+
+    // ---- user actions ----
+    void type(std::string_view name, const std::string& text);  // replace the whole text: one Change
+    void typeChars(std::string_view name, const std::string& chars);  // key by key: KeyPress, then Change
+    void leave(std::string_view name);  // focus moves on to the next control in tab order
+    void focusByUser(std::string_view name);  // click into a field
+    void click(std::string_view name);        // button, radio, check box, label
+    void dblClick(std::string_view name);
+    void pressKey(std::string_view name, char key);
+    void select(std::string_view name, int index);  // pick an item of a combo or drop-down list
+    void selectText(std::string_view name, const std::string& item);
+    void setDate(std::string_view name, Date d);
+    void switchPage(std::string_view name, int index);
+    void chooseMenu(std::string_view name);
+    void pressF1();
+
+    // Focus order: enabled, visible, focusable controls whose containers are visible and enabled.
+    std::string nextInTabOrder(std::string_view from) const;
+    bool isShowing(const Control& c) const;  // visible, and every container visible
+    bool isUsable(const Control& c) const;   // showing, and every container enabled
+
+    // A view (or test) that wants to hear about model changes registers here; called after every
+    // dispatched action. The headless layer itself never needs it.
+    std::function<void()> changed;
+
+protected:
+    // Hooks for the shared calculator behaviours (CalculatorForm): called before the control's own
+    // handler; returning false stops the event.
+    virtual bool beforeExit(Control&) { return true; }
+    virtual bool beforeKey(Control&, char&) { return true; }
+    virtual bool beforeDblClick(Control&) { return true; }
+    virtual void afterTyped(Control&) {}
+
+private:
+    void moveFocus(const std::string& target, bool byUser);
+    void fireKey(Control& c, char& key);
+    void notify();
+
+    std::string className_;
+    std::vector<std::unique_ptr<Control>> controls_;
+    std::map<std::string, std::size_t> index_;
+    std::map<std::string, Handler> handlers_;
+    std::map<std::string, KeyHandler> keyHandlers_;
+    Services* services_ = nullptr;
+    std::string focus_;
+    std::string exiting_;  // control whose Exit handler is running
+    int depth_ = 0;
+    bool closed_ = false;
+};
+
+// Builders that keep calculator declarations short.
+Control Edit(std::string name, std::string label, std::string parent, int maxLength = 0, int helpContext = 0);
+Control Result(std::string name, std::string label, std::string parent, int helpContext = 0);
+Control Combo(std::string name, std::string label, std::string parent, std::vector<std::string> items);
+Control DropDown(std::string name, std::string label, std::string parent, std::vector<std::string> items);
+Control Radio(std::string name, std::string caption, std::string parent, int helpContext = 0);
+Control Check(std::string name, std::string caption, std::string parent, int helpContext = 0);
+Control Button(std::string name, std::string caption, std::string parent = {});
+Control Label(std::string name, std::string caption, std::string parent = {});
+Control Group(std::string name, std::string caption, std::string parent = {});
+Control Panel(std::string name, std::string parent = {});
+Control DatePicker(std::string name, std::string label, std::string parent = {});
+Control Grid(std::string name, std::string parent = {});
+
+}  // namespace arvale::form

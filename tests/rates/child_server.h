@@ -1,0 +1,60 @@
+// Runs arvale-rated (or any program) as a child process for the integration tests.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace arvale::rates::testing {
+
+struct ProgramRun {
+    int exitCode = -1;  // -1 when it had to be killed
+    std::string out;
+    std::string err;
+};
+
+// Runs a program to its end, killing it after timeout.
+ProgramRun RunProgram(const std::vector<std::string>& args,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// A running rate server on a free loopback port. The destructor ends it
+// (SIGTERM, then SIGKILL), so no test path leaves it behind.
+class ChildServer {
+public:
+    // Starts the server with --host 127.0.0.1 --port 0 and waits for its
+    // "listening on" line; throws std::runtime_error when it does not come.
+    static std::unique_ptr<ChildServer> Start(const std::string& dataDir);
+    ~ChildServer();
+    ChildServer(const ChildServer&) = delete;
+    ChildServer& operator=(const ChildServer&) = delete;
+
+    int port() const { return port_; }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+    std::string log() const;  // what the server wrote to stderr so far
+
+    // Sends sig and waits for the exit; returns the exit code, or -1 when it
+    // did not exit by itself in time (then it is killed).
+    int Stop(int sig);
+
+private:
+    ChildServer() = default;
+    pid_t pid_ = -1;
+    int port_ = 0;
+    std::string logPath_;
+};
+
+// A loopback port on which nothing listens (bound, then released).
+int UnusedLoopbackPort();
+
+// Sends raw bytes to 127.0.0.1:port and returns the first reply (headers and
+// Content-Length body), or what came before the peer closed or timeout.
+std::string RawExchange(int port, const std::string& request,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+// The status code of a raw HTTP reply ("HTTP/1.1 400 Bad Request" -> 400), 0 if none.
+int StatusOf(const std::string& rawReply);
+
+}  // namespace arvale::rates::testing
