@@ -23,17 +23,17 @@ struct CaseField {
 enum class CaseWidth { Double, DoubleOrOlderReal48, Real48 };
 
 struct CaseFileLayout {
-    std::string extension;       // "qv2"
-    std::string filter;          // "Life Factors|*.qv2"
-    std::string saveFilter;      // when the save dialog's filter differs; empty = same
-    std::string initialName;     // "*.qv2" unless the window says otherwise
+    std::string extension{};       // "qv2"
+    std::string filter{};          // "Life Factors|*.qv2"
+    std::string saveFilter{};      // when the save dialog's filter differs; empty = same
+    std::string initialName{};     // "*.qv2" unless the window says otherwise
     bool saveInitialName = true; // some save dialogs start without a name
-    std::string saveInitialNameText;  // when the save dialog starts with another name ("*lat")
+    std::string saveInitialNameText{};  // when the save dialog starts with another name ("*lat")
     double code = 0;             // CalculatorCode, the first value
     CaseWidth width = CaseWidth::Double;
     int olderCount = 0;            // values in an older 6-byte file when it holds fewer; 0 = same N
-    std::string wrongCodeMessage;  // empty: the window stays as it was, silently
-    std::vector<CaseField> fields; // values 2..N in order
+    std::string wrongCodeMessage{};  // empty: the window stays as it was, silently
+    std::vector<CaseField> fields{}; // values 2..N in order
     int count() const { return 1 + static_cast<int>(fields.size()); }
 };
 

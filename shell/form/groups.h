@@ -39,10 +39,10 @@ public:
     struct Options {
         std::string box = "mortalitybox";
         std::string caption = "Mortality Assumptions";
-        std::string parent;  // where the group box goes; empty = the window body
+        std::string parent{};  // where the group box goes; empty = the window body
         int helpContext = 0;
         // Windows that spell a button differently ("Table90CMbutton"): code -> name.
-        std::vector<std::pair<int, std::string>> names;
+        std::vector<std::pair<int, std::string>> names{};
     };
     explicit MortalityGroup(CalculatorForm& form);
     MortalityGroup(CalculatorForm& form, Options options);
@@ -86,7 +86,7 @@ public:
         std::string monthlyCaption = "&Monthly";  // some windows use "M&onthly"
         std::string box = "frequencybox";
         std::string caption = "Payment Frequency";
-        std::string parent;
+        std::string parent{};
         int helpContext = 0;
     };
     explicit FrequencyButtons(CalculatorForm& form);
@@ -113,9 +113,9 @@ public:
         bool weekly = true;
         std::string name = "freqbox";
         std::string label = "Payment Frequency";  // the list's label
-        std::string box;      // a group box around the list ("Payment Frequency"); empty = none
-        std::string boxCaption;
-        std::string parent;
+        std::string box{};      // a group box around the list ("Payment Frequency"); empty = none
+        std::string boxCaption{};
+        std::string parent{};
         int helpContext = 0;
     };
     explicit FrequencyList(CalculatorForm& form);
@@ -147,7 +147,7 @@ public:
         bool beginningFirst = false;  // layout order of the two buttons
         std::string box = "timingbox";
         std::string caption = "Annuity Payable At:";
-        std::string parent;
+        std::string parent{};
         int helpContext = 0;
     };
     explicit TimingButtons(CalculatorForm& form);
@@ -185,22 +185,22 @@ public:
         std::string ageLabel = "Age";  // "Age 1", "Age 2", ...
         int ageMaxLength = 3;
         std::string ageInitial = "0";
-        std::string parent;      // the number-of-lives field
-        std::string agesParent;  // the age fields; empty = same as parent
+        std::string parent{};      // the number-of-lives field
+        std::string agesParent{};  // the age fields; empty = same as parent
         int helpContext = 0;
         bool pasteIntoAges = true;  // double-click pastes the clipboard (nearest-age answer)
 
         // Typing a count above maxLives; empty = "Maximum Number of Lives = <maxLives>".
-        std::string tooManyOnChange;
+        std::string tooManyOnChange{};
         // Leaving with a count above maxLives; empty = the same text as on typing.
-        std::string tooManyOnExit;
+        std::string tooManyOnExit{};
         // Leaving with n <= 0 or n >= this shows "Impermissible response"; nullopt = no such check.
         std::optional<int> impermissibleFrom = 100;
 
         int maxAge = 109;  // an age above it: "Maximum Age = 109!"
         std::string maxAgeMessage = "Maximum Age = 109!";
         int minAge = 0;    // an age below it: minAgeMessage (when not empty)
-        std::string minAgeMessage;
+        std::string minAgeMessage{};
         std::uint32_t disabledColour = colour::Silver;
     };
     explicit LivesGroup(CalculatorForm& form);

@@ -45,19 +45,19 @@ struct RateGroupOptions {
     std::string suffixAfterOk = " BEST*";
 
     std::string okButton = "Okbutton";   // the month panel's OK button
-    std::string parent;                  // container of findratebox, datepanel and Rate_box
+    std::string parent{};                  // container of findratebox, datepanel and Rate_box
     std::string rateLabel = "Section 7520 Rate";
-    std::string initialRate;             // text of the rate box when the window opens
+    std::string initialRate{};             // text of the rate box when the window opens
     int firstYear = 1989;                // first item of the year picker
 
     // Where the focus goes after a rate has been retrieved or elected. The callback, when set,
     // wins over the name (for windows where it depends on another choice).
-    std::string firstInputAfterRate;
-    std::function<std::string()> firstInputAfterRateFn;
+    std::string firstInputAfterRate{};
+    std::function<std::string()> firstInputAfterRateFn{};
 
     // Windows with mortality table buttons check the button of the table in force for the
     // transaction month through this (code 1, 2 or 3); empty for windows without them.
-    std::function<void(int code)> checkTable;
+    std::function<void(int code)> checkTable{};
 
     int rateBoxHelpContext = 0;  // help topic of the three-month election
 };

@@ -1,0 +1,48 @@
+#pragma once
+// What a window gets from the world when it runs on the command line: message boxes are printed
+// (and kept for --json), the clipboard lives in memory, there are no dialogs, the clock and the
+// network are real. Whatever the window would open elsewhere (a web page, help, the system
+// calculator, another window) is only mentioned on standard error.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "shell/form/services.h"
+
+namespace arvale::cli {
+
+class CliServices : public form::Services {
+public:
+    explicit CliServices(std::ostream& err) : err_(err) {}
+
+    struct Message {
+        form::MessageKind kind;
+        std::string text;
+    };
+    std::vector<Message> messages;
+    int errorCount() const;
+
+    void message(form::MessageKind kind, const std::string& text) override;
+    std::string clipboardText() override { return clipboard_; }
+    void setClipboardText(const std::string& text) override { clipboard_ = text; }
+    std::optional<std::string> chooseOpenFile(const form::FileDialog& dialog) override;
+    std::optional<std::string> chooseSaveFile(const form::FileDialog& dialog) override;
+    void openUrl(const std::string& url) override;
+    void startCalculator() override;
+    void showHelp(const std::string& helpFile, int context) override;
+    void previewReport(const form::ReportJob& job) override;
+    std::chrono::system_clock::time_point now() override { return std::chrono::system_clock::now(); }
+    bool isOnline() override;
+    form::HttpResult httpGet(const std::string& url) override;
+    void openWindow(const std::string& className) override;
+    void closeWindows(const std::string& className) override;
+    void exitProgram() override;
+
+private:
+    void note(const std::string& text);
+    std::ostream& err_;
+    std::string clipboard_;
+};
+
+}  // namespace arvale::cli

@@ -1,0 +1,405 @@
+#include "calculators/charitable/crat.h"
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "core/factors.h"
+#include "core/mortality.h"
+#include "core/numbers.h"
+#include "shell/form/casefile.h"
+#include "shell/form/registry.h"
+#include "shell/report/report.h"
+
+namespace arvale::calculators {
+
+namespace {
+
+constexpr const char* kContribution = "trustcontributiontext";
+constexpr const char* kAnnuity = "annualannuitytext";
+constexpr const char* kTerm = "termstring";
+constexpr const char* kExhaustion = "probexhstring";
+
+// l(age) / l(entry), 0 once the age is past 109.
+long double Survival(int age, long double entryLx) {
+    const long double lx = Lx(age);
+    if (lx == 0 && entryLx != 0) return 0.0L;
+    return Divide(lx, entryLx);
+}
+
+// The rules read a probability to five decimals.
+double RoundedSurvival(int entryAge, int years) {
+    const int age = entryAge + years > 109 ? 110 : entryAge + years;
+    return Round(Survival(age, Lx(entryAge)), 5);
+}
+
+}  // namespace
+
+double RemainderWithinTerm(std::span<const int> ages, double i, int term) {
+    const Powers v(Divide(1.0L, 1.0L + static_cast<long double>(i)));
+    const long double halfYear = 1.0L + static_cast<long double>(i) / 2.0L;
+    std::vector<long double> entry;
+    for (int x : ages) entry.push_back(Lx(x));
+    double sum = 0.0;
+    for (int t = 0; t < term && t <= kMortalityAges; ++t) {
+        long double deadByNext = 1.0L, deadByNow = 1.0L;
+        for (std::size_t k = 0; k < ages.size(); ++k) {
+            deadByNext *= 1.0L - Survival(ages[k] + t + 1, entry[k]);
+            deadByNow *= 1.0L - Survival(ages[k] + t, entry[k]);
+        }
+        const double year = static_cast<double>(v(t + 1) * halfYear * (deadByNext - deadByNow));
+        sum = static_cast<double>(static_cast<long double>(sum) + year);
+        if (year == 0.0) break;  // every life is past 109
+    }
+    return Checked(sum);
+}
+
+double ProbabilityOfExhaustion(double contribution, double annuity, double i, int m, bool atBeginning,
+                               std::span<const int> ages, std::optional<int> term) {
+    double balance = contribution;
+    double interest = 0;  // earned during the year, credited at its end
+    const double payment = static_cast<double>(static_cast<long double>(annuity) / m);
+    long long period = 0;
+    bool outlastsTerm = false;
+    for (;;) {
+        ++period;
+        const double base = atBeginning ? static_cast<double>(static_cast<long double>(balance) - payment) : balance;
+        interest = static_cast<double>(interest + static_cast<long double>(i) * base / m);
+        balance = static_cast<double>(static_cast<long double>(balance) - payment);
+        if (period % m == 0) {
+            balance = static_cast<double>(static_cast<long double>(balance) + interest);
+            interest = 0;
+        }
+        if (term && period == static_cast<long long>(m) * *term && balance > 0) outlastsTerm = true;
+        if (balance < 0 || period > 110LL * m) break;
+    }
+    if (outlastsTerm) return 0;
+
+    double years = static_cast<double>(static_cast<long double>(period) / m);
+    if (m > 1) years = std::trunc(Round(years, 1));
+    const int exhausted = static_cast<int>(years);
+
+    long double allDead = 1.0L;
+    for (int x : ages) allDead *= 1.0L - RoundedSurvival(x, exhausted);
+    const long double living =
+        ages.size() == 1 ? static_cast<long double>(RoundedSurvival(ages.front(), exhausted)) : 1.0L - allDead;
+    return Checked(static_cast<double>(100.0L * living));
+}
+
+AnnuityTrustResults AnnuityTrust(const AnnuityTrustInput& in) {
+    const double i = in.i;
+    const long double F = in.contribution;
+    const long double A = in.annuity;
+    AnnuityTrustResults r;
+    r.payoutRate = static_cast<double>(Divide(100.0L * A, F));
+
+    if (in.period == TrustPeriod::TermOfYears) {
+        r.factor = TermAnnuityFactor(i, in.term);
+        r.adjustment = in.atBeginning ? BeginningOfPeriodAdjustment(i, in.m) : EndOfPeriodAdjustment(i, in.m);
+        r.adjustedFactor = AdjustedAnnuityFactor(r.factor, r.adjustment);
+        r.annuityValue = Checked(static_cast<double>(A * r.adjustedFactor));
+        r.remainder = Checked(static_cast<double>(F - r.annuityValue));
+        return r;
+    }
+
+    const bool shorterOf = in.period == TrustPeriod::ShorterOf;
+    // Payments at the beginning of each period are valued as end-of-period payments plus the first
+    // payment for lives; for the shorter of lives and a term the beginning-of-period adjustment does it.
+    const double adjustment = shorterOf && in.atBeginning ? BeginningOfPeriodAdjustment(i, in.m)
+                                                          : EndOfPeriodAdjustment(i, in.m);
+    long double income;  // 1 less the value of what falls in to charity
+    if (shorterOf) {
+        long double allDead = 1.0L;
+        for (int x : in.ages) allDead *= x + in.term > 109 ? 1.0L : 1.0L - Survival(x + in.term, Lx(x));
+        const long double survivesTerm = 1.0L - allDead;
+        const long double discount = Power(Divide(1.0L, 1.0L + static_cast<long double>(i)), in.term);
+        income = 1.0L - survivesTerm * discount - RemainderWithinTerm(in.ages, i, in.term);
+    } else {
+        income = 1.0L - RemainderFactor(in.ages, i);
+    }
+    r.factor = Round(Divide(income, i), 4);
+    r.adjustment = Round(adjustment, 4);
+    r.adjustedFactor = Round(static_cast<long double>(r.factor) * r.adjustment, 4);
+    long double value = A * r.adjustedFactor;
+    if (!shorterOf && in.atBeginning) value += A / in.m;
+    r.annuityValue = Round(value, 2);
+    r.remainder = Checked(static_cast<double>(F - r.annuityValue));
+    r.exhaustion = ProbabilityOfExhaustion(in.contribution, in.annuity, i, in.m, in.atBeginning, in.ages,
+                                           shorterOf ? std::optional<int>(in.term) : std::nullopt);
+    return r;
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+form::LivesGroup::Options LivesOptions() {
+    form::LivesGroup::Options o;
+    o.parent = "assumptionsbox";
+    o.tooManyOnChange = "Maximum Number of Lives = 10";
+    return o;
+}
+
+form::Control Money(const char* name, const char* label) {
+    form::Control c = form::Edit(name, label, "assumptionsbox");
+    c.money = true;
+    c.text = "$0.00";
+    return c;
+}
+
+form::Control Percent(const char* name) {
+    form::Control c = form::Label(name, "%", "resultsbox");
+    c.sameRow = true;
+    return c;
+}
+
+}  // namespace
+
+Tformcrat::Tformcrat()
+    : CalculatorForm("Tformcrat", "Annuity Trusts ", 82),
+      rates_(*this),
+      frequency_(*this, {.label = "", .box = "frequencybox", .boxCaption = "Payment Frequency",
+                         .parent = "assumptionsbox"}),
+      timing_(*this, {.names = form::TimingButtons::Names::PayAt, .beginningFirst = true,
+                      .caption = "Annuity Payable At:", .parent = "assumptionsbox"}),
+      mortality_(*this, {.parent = "assumptionsbox", .names = {{2, "Table90CMbutton"}}}),
+      lives_(*this, LivesOptions()),
+      period_(*this, lives_, {.parent = "assumptionsbox", .lifeOnly = {kExhaustion}}) {
+    addFrame("CHARITABLE REMAINDER ANNUITY TRUSTS");
+
+    add(form::Group("assumptionsbox", "Assumptions"));
+    rates_.add({
+        .variant = form::RateVariant::ThreeMonth,
+        .highestIsBest = true,
+        .cutTo8 = true,
+        .suffixAfterOk = " BEST",
+        .okButton = "BitBtn9",
+        .parent = "assumptionsbox",
+        .firstInputAfterRateFn =
+            [this] { return period_.period() == TrustPeriod::TermOfYears ? kTerm : lives_.countName(); },
+        .checkTable = [this](int code) { mortality_.checkTableForCode(code); },
+    });
+    frequency_.add();
+    period_.add();
+    (*this)["periodbox"].sameRow = true;
+    timing_.add();
+    mortality_.add();
+    (*this)["mortalitybox"].sameRow = true;
+    lives_.add();
+    for (int k = 2; k <= lives_.ageCount(); k += 2) (*this)[lives_.ageName(k)].sameRow = true;
+    form::Control term = form::Edit(kTerm, "Length of Term", "assumptionsbox", 2);
+    term.text = "0";
+    term.enabled = false;
+    term.colour = form::colour::Silver;
+    add(std::move(term));
+    add(Money(kContribution, "Trust Contribution"));
+    add(Money(kAnnuity, "Annual Annuity"));
+
+    form::Control results = form::Group("resultsbox", "Results");
+    results.sameRow = true;
+    add(std::move(results));
+    add(form::Result("payratestring", "Annuity Payout Rate", "resultsbox"));
+    add(Percent("payratepercentlabel"));
+    add(form::Result("annuityanswerstring", "Annuity Factor", "resultsbox"));
+    add(form::Result("annuityadjustmentanswerstring", "Annuity Adjustment", "resultsbox"));
+    add(form::Result("adjustedannuityanswerstring", "Adjusted Annuity", "resultsbox"));
+    add(form::Result("annuityvaluetext", "Value of Annuity", "resultsbox"));
+    add(form::Result("remaindervaluetext", "Charitable Remainder", "resultsbox"));
+    add(form::Result(kExhaustion, "Probability of Exhaustion", "resultsbox"));
+    add(Percent("exhaustionpercentlabel"));
+    add(form::Button("calcbutton", form::kCalculateCaption, "resultsbox"));
+    form::Control clear = form::Button("BitBtn8", "C&lear", "resultsbox");
+    clear.sameRow = true;
+    add(std::move(clear));
+
+    period_.wireLives();
+
+    // The Section 7520 rate, term and ages as numbers; timing is not stored (opening keeps it).
+    caseFile = {
+        .extension = "qv7",
+        .filter = "Annuity Trusts|*.qv7",
+        .code = 99,
+        .width = form::CaseWidth::Real48,
+        .wrongCodeMessage = "Wrong input for life unitrust",
+    };
+    caseFile.fields.push_back(form::FixedField(*this, "interestrate", 1));
+    caseFile.fields.push_back(WholeNumberField(*this, kTerm));
+    caseFile.fields.push_back(WholeNumberField(*this, lives_.countName()));
+    for (int k = 1; k <= lives_.ageCount(); ++k) caseFile.fields.push_back(WholeNumberField(*this, lives_.ageName(k)));
+    caseFile.fields.push_back(frequency_.caseField());
+    caseFile.fields.push_back(form::MoneyField(*this, kContribution));
+    caseFile.fields.push_back(form::MoneyField(*this, kAnnuity));
+    caseFile.fields.push_back(mortality_.caseField());
+    caseFile.fields.push_back(period_.caseField());
+    reportTemplate = "crat";
+
+    on("FormCreate", [this] { FormCreate(); });
+    on("FormActivate", [this] { FormActivate(); });
+    on("calcbuttonClick", [this] { calcbuttonClick(); });
+    on("BitBtn8Click", [this] { BitBtn8Click(); });
+    for (const char* name : {kTerm, kContribution, kAnnuity})
+        on(std::string(name) + "Change", [this] { MarkResultsStale(); });
+    on("termstringExit", [this] { termstringExit(); });
+}
+
+void Tformcrat::FormCreate() {
+    rates_.create();
+    frequency_.reset();
+    mortality_.reset();
+    period_.reset();
+    timing_.reset();
+    period_.apply();
+    (*this)[calcButton].caption = form::kCalculateCaption;  // the defaults are no change of the user's
+    setFocus(firstInput);
+}
+
+void Tformcrat::FormActivate() { setItemIndex("Monthpicker", 0); }
+
+void Tformcrat::termstringExit() {
+    const std::string& text = (*this)[kTerm].text;
+    if (IsBlank(text)) return;
+    if (StrToInt(text) > 20) {
+        error("May not exceed 20 years!");
+        setFocus(kTerm);
+    }
+}
+
+bool Tformcrat::refuse(const std::string& field, const std::string& text) {
+    error(text);
+    setFocus(field);
+    return false;
+}
+
+void Tformcrat::calcbuttonClick() {
+    if (!rates_.applyPendingChoice()) return;
+    AnnuityTrustInput in;
+    in.m = frequency_.m();
+    in.period = period_.period();
+    in.atBeginning = timing_.atBeginning();
+    const bool lives = in.period != TrustPeriod::TermOfYears;
+
+    // Only what the chosen period uses is read: a term of years reads no ages, a life no term.
+    if (lives) mortality_.loadSelectedTable();
+    in.i = rates_.rate() / 100;
+    int count = 0;
+    if (lives) {
+        count = lives_.readLives();
+        if (count <= 0) return (void)refuse(lives_.countName(), "Impermissible response");
+        if (count > 10) return (void)refuse(lives_.countName(), "Maximum Number of Lives = 10");
+        in.ages = lives_.readAges(count);
+        for (int k = 1; k <= count; ++k) {
+            const int age = in.ages[static_cast<std::size_t>(k - 1)];
+            if (age > 109) return (void)refuse(lives_.ageName(k), "Maximum Age = 109!");
+            if (age < 0) return (void)refuse(lives_.ageName(k), "Minimum Age = 0!");
+        }
+    }
+    if (in.period != TrustPeriod::LifeOrLives) {
+        in.term = StrToInt((*this)[kTerm].text);
+        if (in.term < 0) return (void)refuse(kTerm, "Minimum Term = 0!");
+    }
+    in.contribution = amount(kContribution);
+    in.annuity = amount(kAnnuity);
+    // Both are divisors of the payout and remainder tests: refused before anything is computed.
+    if (!(in.contribution > 0)) return (void)refuse(kContribution, "Enter a trust contribution greater than zero.");
+    if (in.annuity < 0 || (lives && !(in.annuity > 0)))
+        return (void)refuse(kAnnuity, "Enter an annual annuity greater than zero.");
+
+    const AnnuityTrustResults r = AnnuityTrust(in);
+
+    form::ResultWriter out(*this);
+    if (lives) {
+        out.fixed("payratestring", r.payoutRate, 3)
+            .fixed("annuityanswerstring", r.factor, 4)
+            .fixed("annuityadjustmentanswerstring", r.adjustment, 4)
+            .fixed("adjustedannuityanswerstring", r.adjustedFactor, 4)
+            .fixed(kExhaustion, *r.exhaustion, 3);
+    } else {
+        out.fixed("payratestring", r.payoutRate, 0)
+            .general("annuityanswerstring", r.factor)
+            .general("annuityadjustmentanswerstring", r.adjustment)
+            .general("adjustedannuityanswerstring", r.adjustedFactor)
+            .text(kExhaustion, "");
+    }
+    out.currency("annuityvaluetext", r.annuityValue).currency("remaindervaluetext", r.remainder);
+    out.commit();
+
+    calculatedPeriod_ = in.period;
+    calculatedLives_ = count;
+    exhaustion_ = r.exhaustion.value_or(0);
+    const long double F = in.contribution;
+    remainderBelowTenPercent_ = r.remainder / F < 0.1L;
+
+    const auto warn = [this](const std::string& text) { message(form::MessageKind::Warning, text); };
+    if (in.period == TrustPeriod::ShorterOf && in.term > 20) warn("Term of remainder trust may not exceed 20 years!");
+    if (lives && exhaustion_ >= 5)
+        warn("Flunks 5% probability of exhaustion test! Probability is " + FormatGeneral(exhaustion_) + "%.");
+    if (remainderBelowTenPercent_) warn("Remainder in remainder trust must be at least 10%!");
+    if (in.annuity / F < 0.05L) warn("Payout in remainder trust must be at least 5% of trust contribution!");
+    if (in.annuity / F > 0.5L) warn("Payout in remainder trust may not exceed 50%!");
+    if (in.period == TrustPeriod::TermOfYears && in.term > 20) warn("Term for remainder trust may not exceed 20 years");
+    setFocus(firstInput);
+}
+
+void Tformcrat::BitBtn8Click() {
+    setText("interestrate", "");
+    rates_.hideMonthLabel();
+    setText(kTerm, "");
+    setText(lives_.countName(), "1");
+    for (int k = 1; k <= lives_.ageCount(); ++k) setText(lives_.ageName(k), "");
+    frequency_.reset();
+    MarkResultsStale();  // selecting the first item again is a change the list does not announce
+    period_.reset();
+    mortality_.reset();
+    timing_.reset();
+    // The amounts themselves go back to 0 with their texts: a Calculate after Clear must not use
+    // figures the window no longer shows.
+    for (const char* name : {kContribution, kAnnuity}) {
+        form::Control& c = (*this)[name];
+        c.amount = 0;
+        c.edited = false;
+        setText(name, "0");
+    }
+    period_.apply();
+    setFocus(firstInput);
+}
+
+std::optional<std::string> Tformcrat::frxReport1GetValue(const std::string& name) {
+    const auto text = [this](const std::string& control) { return (*this)[control].text; };
+    const bool termOfYears = calculatedPeriod_ == TrustPeriod::TermOfYears;
+    const char* heading = calculatedPeriod_ == TrustPeriod::LifeOrLives
+                              ? "Charitable Remainder Annuity Trust for a Life or Lives"
+                          : termOfYears ? "Charitable Remainder Annuity Trust for a Term of Years"
+                                        : "Charitable Remainder Annuity Trust for Shorter of a Life or Lives or a "
+                                          "Term of Years";
+    std::map<std::string, std::string> values = {
+        {"heading", heading},
+        {"interest", text("interestrate")},
+        {"frequency", frequency_.word()},
+        {"beginorend", timing_.word()},
+        {"numberoflives", termOfYears ? "N/A" : text(lives_.countName())},
+        {"agelabel", calculatedLives_ > 1 ? "Ages:" : "Age:"},
+        {"term", calculatedPeriod_ == TrustPeriod::LifeOrLives ? "N/A" : text(kTerm)},
+        {"contribution", text(kContribution)},
+        {"annualannuity", text(kAnnuity)},
+        {"p/o rate", text("payratestring")},
+        {"factor", text("annuityanswerstring")},
+        {"adjustment", text("annuityadjustmentanswerstring")},
+        {"adjustedfactor", text("adjustedannuityanswerstring")},
+        {"annuityvalue", text("annuityvaluetext")},
+        {"charitableremainder", text("remaindervaluetext")},
+        // The probability is shown wherever it was computed (lives, and the shorter of lives and a term).
+        {"exhaustion", termOfYears ? "N/A        " : text(kExhaustion) + "  %"},
+        {"exhaustmessage", !termOfYears && exhaustion_ >= 5 ? "Flunks 5% probability of exhaustion test!" : ""},
+        {"tenpercentmessage",
+         remainderBelowTenPercent_ ? "Trust doesn\"t meet IRS requirement that remainder equal at least 10%" : ""},
+    };
+    values["age1"] = termOfYears ? "N/A" : text(lives_.ageName(1));
+    for (int k = 2; k <= lives_.ageCount(); ++k)
+        values["age" + std::to_string(k)] = !termOfYears && k <= calculatedLives_ ? text(lives_.ageName(k)) : "";
+    return report::ValueTable(std::move(values))(name);
+}
+
+ARVALE_REGISTER_WINDOW(Tformcrat, "CharitableRemainderAnnuityTrusts1");
+
+}  // namespace arvale::calculators

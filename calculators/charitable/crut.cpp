@@ -1,0 +1,323 @@
+#include "calculators/charitable/crut.h"
+
+#include <map>
+#include <string>
+#include <utility>
+
+#include "calculators/charitable/unitrust_case.h"
+#include "core/numbers.h"
+#include "core/unitrust.h"
+#include "shell/form/casefile.h"
+#include "shell/form/registry.h"
+#include "shell/report/report.h"
+
+namespace arvale::calculators {
+
+UnitrustResults Unitrust(const UnitrustInput& in) {
+    UnitrustResults r;
+    r.adjustmentFactor = UnitrustAdjustmentFactor(in.i, in.m, in.lag);
+    const double adjusted = AdjustedPayoutRate(in.payout / 100, r.adjustmentFactor);
+    r.adjustedPayout = Checked(static_cast<double>(static_cast<long double>(in.payout) * r.adjustmentFactor));
+    const long double K = in.contribution;
+    if (in.period == TrustPeriod::TermOfYears) {
+        r.remainderFactor = UnitrustTermRemainderFactor(adjusted, in.term);
+        r.remainderValue = Checked(static_cast<double>(K * r.remainderFactor));
+    } else {
+        const std::optional<int> term =
+            in.period == TrustPeriod::ShorterOf ? std::optional<int>(in.term) : std::nullopt;
+        r.remainderFactor = UnitrustRemainderFactor(adjusted, std::span<const int>(in.ages), term);
+        // The deduction follows the factor as shown, to five decimals.
+        r.remainderValue = Checked(static_cast<double>(K * Round(r.remainderFactor, 5)));
+    }
+    r.incomeFactor = Checked(static_cast<double>(1.0L - r.remainderFactor));
+    r.unitrustValue = Checked(static_cast<double>(K - r.remainderValue));
+    return r;
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kPayout = "payratestring";
+constexpr const char* kLag = "lagstring";
+constexpr const char* kTerm = "termstring";
+constexpr const char* kContribution = "contributionstring";
+constexpr const char* kLagTooLong = "Cannot exceed number of months in payment period!";
+constexpr const char* kLagImpermissible = "Impermissible entry!";
+
+form::LivesGroup::Options LivesOptions() {
+    form::LivesGroup::Options o;
+    o.parent = "agesbox";  // the number of lives heads the group of ages
+    o.tooManyOnChange = "Maximum Number of Lives = 10";
+    return o;
+}
+
+}  // namespace
+
+Tform12::Tform12()
+    : CalculatorForm("Tform12", "Unitrusts", 28),
+      rates_(*this),
+      frequency_(*this, {.weekly = false, .label = "", .box = "frequencybox", .boxCaption = "Payment Frequency",
+                         .parent = "assumptionsbox"}),
+      mortality_(*this, {.parent = "assumptionsbox", .names = {{2, "Table90cmbutton"}}}),
+      lives_(*this, LivesOptions()),
+      period_(*this, lives_, {.caption = "Payment period", .parent = "assumptionsbox"}) {
+    addFrame("CHARITABLE REMAINDER UNITRUSTS ");
+
+    add(form::Group("assumptionsbox", "Assumptions"));
+    rates_.add({
+        .variant = form::RateVariant::ThreeMonth,
+        .highestIsBest = true,
+        .cutTo8 = false,
+        .parent = "assumptionsbox",
+        .firstInputAfterRateFn =
+            [this] { return period_.period() == TrustPeriod::TermOfYears ? kTerm : lives_.countName(); },
+        .checkTable = [this](int code) { mortality_.checkTableForCode(code); },
+    });
+    add(form::Edit(kPayout, "Unitrust Payout Rate", "assumptionsbox", 6));
+    form::Control percent = form::Label("payoutpercentlabel", "%", "assumptionsbox");
+    percent.sameRow = true;
+    add(std::move(percent));
+    frequency_.add();
+    form::Control lag = form::Edit(kLag,
+                                   "Number of Months Between\nValuation Date and Payment\nDate in First Full "
+                                   "Taxable \nYear of Trust",
+                                   "assumptionsbox", 2);
+    lag.text = "0";
+    add(std::move(lag));
+    period_.add();
+    mortality_.add();
+    (*this)["mortalitybox"].sameRow = true;
+    add(form::Group("agesbox", "Ages", "assumptionsbox"));
+    lives_.add();
+    for (int k = 2; k <= lives_.ageCount(); k += 2) (*this)[lives_.ageName(k)].sameRow = true;
+    form::Control term = form::Edit(kTerm, "Length of Term", "assumptionsbox", 2);
+    term.text = "0";
+    term.enabled = false;
+    term.colour = form::colour::Silver;
+    add(std::move(term));
+    form::Control contribution = form::Edit(kContribution, "Trust Contribution", "assumptionsbox");
+    contribution.money = true;
+    contribution.text = "$0.00";
+    add(std::move(contribution));
+
+    form::Control results = form::Group("resultsbox", "Results");
+    results.sameRow = true;
+    add(std::move(results));
+    add(form::Result("adjstring", "Table F Adjustment Factor", "resultsbox"));
+    add(form::Result("adjustedpayratestring", "Adjusted Payout", "resultsbox"));
+    add(form::Result("lifefactorstring", "Income Factor", "resultsbox"));
+    add(form::Result("remainderanswerstring", "Remainder Factor", "resultsbox"));
+    add(form::Result("unitrustvaluestring", "Value of Unitrust Interest", "resultsbox"));
+    add(form::Result("remaindervaluestring", "Charitable Remainder", "resultsbox"));
+    add(form::Button("calcbutton", form::kCalculateCaption, "resultsbox"));
+    form::Control clear = form::Button("BitBtn8", "&Clear", "resultsbox");
+    clear.sameRow = true;
+    add(std::move(clear));
+
+    period_.wireLives();
+
+    UnitrustCaseFields fields{
+        .rate = form::FixedField(*this, "interestrate", 1),
+        .term = WholeNumberField(*this, kTerm),
+        .lives = WholeNumberField(*this, lives_.countName()),
+        .ages = {},
+        .frequency = frequency_.caseField(),
+        .lag = WholeNumberField(*this, kLag),
+        .contribution = form::MoneyField(*this, kContribution),
+        .payout = {[this] { return StrToFloat((*this)[kPayout].text); },
+                   [this](double v) { setText(kPayout, FormatGeneral(v)); }},
+        .table = mortality_.caseField(),
+        .period = period_.caseField(),
+    };
+    for (int k = 1; k <= 10; ++k) fields.ages[static_cast<std::size_t>(k - 1)] = WholeNumberField(*this, lives_.ageName(k));
+    caseFile = UnitrustCaseFile(std::move(fields));
+    reportTemplate = "crut";
+
+    on("FormCreate", [this] { FormCreate(); });
+    on("FormActivate", [this] { setItemIndex("Monthpicker", 0); });
+    on("calcbuttonClick", [this] { calcbuttonClick(); });
+    on("BitBtn8Click", [this] { BitBtn8Click(); });
+    for (const char* name : {kPayout, kLag, kTerm, kContribution})
+        on(std::string(name) + "Change", [this] { MarkResultsStale(); });
+    on("payratestringExit", [this] { payratestringExit(); });
+    on("lagstringExit", [this] { lagstringExit(); });
+    on("termstringExit", [this] { termstringExit(); });
+}
+
+void Tform12::FormCreate() {
+    rates_.create();
+    frequency_.reset();
+    mortality_.reset();
+    period_.reset();
+    period_.apply();
+    (*this)[calcButton].caption = form::kCalculateCaption;
+    setFocus(firstInput);
+}
+
+void Tform12::payratestringExit() {
+    const std::string& text = (*this)[kPayout].text;
+    if (IsBlank(text)) return;  // nothing entered yet: Calculate asks for it
+    bool atLeastFive = false, aboveFifty = false;
+    try {
+        const double p = StrToFloat(text);
+        atLeastFive = p >= 5;
+        aboveFifty = p > 50;
+    } catch (const ConvertError&) {
+        // Not a number of at least 5: the same reminder as a low payout.
+    }
+    if (aboveFifty)
+        error("You may proceed with the calculation but remember the payout from a qualifying charitable remainder "
+              "trust may not exceed 50%!");
+    else if (!atLeastFive)
+        error("You may proceed with the calculation but remember the payout from a qualifying charitable remainder "
+              "unitrust must be at least 5%!");
+}
+
+void Tform12::lagstringExit() {
+    const std::string& text = (*this)[kLag].text;
+    if (IsBlank(text)) return;
+    const int lag = StrToInt(text);
+    const int months = form::MonthsPerPeriod(frequency_.m());
+    if (lag > 12 || lag < 0) {
+        error(kLagImpermissible);
+        setFocus(kLag);
+    } else if (lag > months) {
+        error(kLagTooLong);
+        setFocus(kLag);
+    }
+}
+
+void Tform12::termstringExit() {
+    const std::string& text = (*this)[kTerm].text;
+    if (IsBlank(text)) return;
+    if (StrToInt(text) > 20) {
+        error("May not exceed 20 years!");
+        setFocus(kTerm);
+    }
+}
+
+bool Tform12::refuse(const std::string& field, const std::string& text) {
+    error(text);
+    setFocus(field);
+    return false;
+}
+
+void Tform12::calcbuttonClick() {
+    if (!rates_.applyPendingChoice()) return;
+    UnitrustInput in;
+    in.period = period_.period();
+    const bool lives = in.period != TrustPeriod::TermOfYears;
+    if (lives) mortality_.loadSelectedTable();
+
+    // Only what the chosen period uses is read: a term of years reads no ages, a life no term.
+    in.i = rates_.rate() / 100;
+    int count = 0;
+    if (lives) {
+        count = lives_.readLives();
+        if (count <= 0) return (void)refuse(lives_.countName(), "Impermissible response");
+        if (count > 10) return (void)refuse(lives_.countName(), "Maximum Number of Lives = 10");
+        in.ages = lives_.readAges(count);
+        for (int k = 1; k <= count; ++k) {
+            const int age = in.ages[static_cast<std::size_t>(k - 1)];
+            if (age > 109) return (void)refuse(lives_.ageName(k), "Maximum Age = 109!");
+            if (age < 0) return (void)refuse(lives_.ageName(k), "Minimum Age = 0!");
+        }
+    }
+    if (in.period != TrustPeriod::LifeOrLives) {
+        in.term = StrToInt((*this)[kTerm].text);
+        if (in.term < 0) return (void)refuse(kTerm, "Minimum Term = 0!");
+    }
+    in.m = frequency_.m();
+    in.lag = StrToInt((*this)[kLag].text);
+    in.payout = StrToFloat((*this)[kPayout].text);
+    in.contribution = amount(kContribution);
+    // A negative lag would put the first payment before the valuation date, a payout of 100 percent
+    // or more leaves nothing to revalue, and the ten-percent test divides by the contribution.
+    if (in.lag < 0) return (void)refuse(kLag, kLagImpermissible);
+    if (in.payout < 0 || in.payout >= 100)
+        return (void)refuse(kPayout, "Enter a payout rate of at least 0% and below 100%.");
+    if (!(in.contribution > 0)) return (void)refuse(kContribution, "Enter a trust contribution greater than zero.");
+    // Reported as on leaving the field, but the calculation goes on; the focus ends in the lag.
+    const bool lagTooLong = in.lag > form::MonthsPerPeriod(in.m);
+    if (lagTooLong) error(kLagTooLong);
+
+    const UnitrustResults r = Unitrust(in);
+
+    form::ResultWriter out(*this);
+    out.fixed("adjstring", r.adjustmentFactor, 6).fixed("adjustedpayratestring", r.adjustedPayout, 3);
+    if (lives)
+        out.fixed("lifefactorstring", r.incomeFactor, 5).fixed("remainderanswerstring", r.remainderFactor, 5);
+    else
+        out.general("lifefactorstring", r.incomeFactor).general("remainderanswerstring", r.remainderFactor);
+    out.currency("unitrustvaluestring", r.unitrustValue).currency("remaindervaluestring", r.remainderValue);
+    out.commit();
+
+    calculatedPeriod_ = in.period;
+    calculatedLives_ = count;
+    remainderBelowTenPercent_ = r.remainderValue < 0.1L * in.contribution;
+
+    const auto warn = [this](const std::string& text) { message(form::MessageKind::Warning, text); };
+    if (r.remainderFactor < 0.1) warn("Remainder in remainder trust must be at least 10%!");
+    if (in.payout < 5) warn("Payout in remainder trust must be at least 5%!");
+    if (in.payout > 50) warn("Payout in remainder trust may not exceed 50%!");
+    if (!lives && in.term > 20) warn("Term of remainder trust may not exceed 20 years!");
+    setFocus(lagTooLong ? kLag : firstInput);
+}
+
+void Tform12::BitBtn8Click() {
+    setText("interestrate", "");
+    rates_.hideMonthLabel();
+    setText(kTerm, "");
+    setText(lives_.countName(), "");
+    for (int k = 1; k <= lives_.ageCount(); ++k) setText(lives_.ageName(k), "");
+    setText(kPayout, "");
+    setText(kLag, "");
+    form::Control& contribution = (*this)[kContribution];
+    contribution.amount = 0;  // the kept amount follows the text it shows
+    contribution.edited = false;
+    setText(kContribution, "0");
+    period_.reset();
+    frequency_.selectForM(4);
+    MarkResultsStale();
+    mortality_.reset();
+    period_.apply();
+    setFocus(firstInput);
+}
+
+std::optional<std::string> Tform12::frxReport1GetValue(const std::string& name) {
+    const auto text = [this](const std::string& control) { return (*this)[control].text; };
+    const bool termOfYears = calculatedPeriod_ == TrustPeriod::TermOfYears;
+    const char* heading = calculatedPeriod_ == TrustPeriod::LifeOrLives
+                              ? "Charitable Remainder Unitrust for a Life or Lives"
+                          : termOfYears ? "Charitable Remainder Unitrust for a Term of Years"
+                                        : "Charitable Remainder Unitrust for Shorter of a Life or Lives or a Term of "
+                                          "Years";
+    std::map<std::string, std::string> values = {
+        {"heading", heading},
+        {"interest", text("interestrate")},
+        {"frequency", frequency_.word()},
+        {"numberoflives", text(lives_.countName())},
+        {"agelabel", calculatedLives_ > 1 ? "Ages:" : "Age:"},
+        {"term", calculatedPeriod_ == TrustPeriod::LifeOrLives ? "N/A" : text(kTerm)},
+        {"contribution", text(kContribution)},
+        {"payrate", text(kPayout)},
+        {"lag", text(kLag)},
+        {"adjustment", text("adjstring")},
+        {"adjustedpayrate", text("adjustedpayratestring")},
+        {"lifefactor", text("lifefactorstring")},
+        {"remainderfactor", text("remainderanswerstring")},
+        {"unitrustvalue", text("unitrustvaluestring")},
+        {"deduction", text("remaindervaluestring")},
+        {"tenpercentmessage",
+         remainderBelowTenPercent_ ? "Trust doesn't meet IRS requirement that remainder equal at least 10%" : ""},
+    };
+    values["age1"] = termOfYears ? "N/A" : text(lives_.ageName(1));
+    for (int k = 2; k <= lives_.ageCount(); ++k)
+        values["age" + std::to_string(k)] = !termOfYears && k <= calculatedLives_ ? text(lives_.ageName(k)) : "";
+    return report::ValueTable(std::move(values))(name);
+}
+
+ARVALE_REGISTER_WINDOW(Tform12, "CharitableRemainderUnitrusts1");
+
+}  // namespace arvale::calculators

@@ -1,0 +1,66 @@
+#pragma once
+// Charitable remainder unitrust: the payout adjustment for payment frequency and lag, the adjusted
+// payout, the remainder and income (unitrust interest) factors for a life or lives, a term of years
+// or the shorter of the two, and the values of the unitrust interest and the charitable remainder.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "calculators/charitable/trust_period.h"
+#include "shell/form/calculator.h"
+#include "shell/form/groups.h"
+#include "shell/form/rate_group.h"
+
+namespace arvale::calculators {
+
+struct UnitrustInput {
+    TrustPeriod period = TrustPeriod::LifeOrLives;
+    double i = 0;             // Section 7520 rate as a decimal
+    int m = 1;                // payments a year: 1, 2, 4 or 12
+    int lag = 0;              // months from the valuation date to the first payment
+    double payout = 0;        // payout rate in percent
+    std::vector<int> ages;    // not used for a term of years
+    int term = 0;             // not used for life or lives
+    double contribution = 0;  // K
+};
+
+struct UnitrustResults {
+    double adjustmentFactor = 0;  // F, not rounded
+    double adjustedPayout = 0;    // p x F, percent
+    double remainderFactor = 0;   // R: unrounded for lives, 6 decimals for a term of years
+    double incomeFactor = 0;      // 1 - R
+    double remainderValue = 0;    // K x R (R to 5 decimals, as shown, for lives)
+    double unitrustValue = 0;     // K - remainder value
+};
+
+// Everything Calculate shows, on the mortality column already loaded (lives only).
+UnitrustResults Unitrust(const UnitrustInput& in);
+
+class Tform12 : public form::CalculatorForm {
+public:
+    Tform12();
+    std::optional<std::string> frxReport1GetValue(const std::string& name) override;
+
+private:
+    void FormCreate();
+    void calcbuttonClick();
+    void BitBtn8Click();
+    void payratestringExit();
+    void lagstringExit();
+    void termstringExit();
+    bool refuse(const std::string& field, const std::string& text);
+
+    form::RateGroup rates_;
+    form::FrequencyList frequency_;
+    form::MortalityGroup mortality_;
+    form::LivesGroup lives_;
+    TrustPeriodGroup period_;
+
+    TrustPeriod calculatedPeriod_ = TrustPeriod::LifeOrLives;
+    int calculatedLives_ = 1;
+    bool remainderBelowTenPercent_ = false;
+};
+
+}  // namespace arvale::calculators

@@ -1,0 +1,130 @@
+#include "calculators/charitable/trust_period.h"
+
+#include <utility>
+
+#include "calculators/charitable/unitrust_case.h"
+#include "core/numbers.h"
+#include "shell/form/casefile.h"
+
+namespace arvale::calculators {
+
+namespace {
+
+constexpr const char* kLife = "lifebutton";
+constexpr const char* kTerm = "termofyearsbutton";
+constexpr const char* kCombo = "combobutton";
+
+}  // namespace
+
+bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
+
+TrustPeriodGroup::TrustPeriodGroup(form::CalculatorForm& form, form::LivesGroup& lives, Options options)
+    : form_(form), lives_(lives), options_(std::move(options)) {}
+
+void TrustPeriodGroup::add() {
+    form_.add(form::Group(options_.box, options_.caption, options_.parent));
+    form::Control life = form::Radio(kLife, "Life or Lives", options_.box, options_.helpContext);
+    life.checked = true;
+    form_.add(std::move(life));
+    form_.add(form::Radio(kTerm, "Term of Years", options_.box, options_.helpContext));
+    form_.add(form::Radio(kCombo, "Shorter of Life or Term", options_.box, options_.helpContext));
+    for (const char* name : {kLife, kTerm, kCombo}) {
+        form_.on(std::string(name) + "Click", [this] {
+            form_.MarkResultsStale();
+            apply();
+        });
+        form_.on(std::string(name) + "Exit", [this] { apply(); });
+    }
+}
+
+void TrustPeriodGroup::wireLives() {
+    const std::string count = lives_.countName();
+    form_.on(count + "Change", [this, count] {
+        if (IsBlank(form_[count].text)) {
+            form_.MarkResultsStale();
+            apply();
+            return;
+        }
+        lives_.onCountChange();
+        if (!livesMeasured()) apply();  // a case file may set the count while the ages are off
+    });
+    form_.on(count + "Exit", [this, count] {
+        if (!IsBlank(form_[count].text)) lives_.onCountExit();
+    });
+    for (int k = 1; k <= lives_.ageCount(); ++k) {
+        const std::string age = lives_.ageName(k);
+        form_.on(age + "Exit", [this, age, k] {
+            if (!IsBlank(form_[age].text)) lives_.onAgeExit(k);
+        });
+    }
+}
+
+void TrustPeriodGroup::reset() { form_.setChecked(kLife); }
+
+TrustPeriod TrustPeriodGroup::period() const {
+    if (form_[kTerm].checked) return TrustPeriod::TermOfYears;
+    if (form_[kCombo].checked) return TrustPeriod::ShorterOf;
+    return TrustPeriod::LifeOrLives;
+}
+
+int TrustPeriodGroup::code() const {
+    switch (period()) {
+    case TrustPeriod::TermOfYears: return kPeriodTermOfYears;
+    case TrustPeriod::ShorterOf: return kPeriodShorterOf;
+    case TrustPeriod::LifeOrLives: break;
+    }
+    return kPeriodLifeOrLives;
+}
+
+bool TrustPeriodGroup::setPeriod(int code) {
+    const char* name = code == kPeriodTermOfYears ? kTerm
+                       : code == kPeriodShorterOf ? kCombo
+                       : code == kPeriodLifeOrLives ? kLife
+                                                    : nullptr;
+    if (!name) return false;
+    form_.setChecked(name);
+    apply();
+    return true;
+}
+
+form::CaseField TrustPeriodGroup::caseField() {
+    return {[this] { return static_cast<double>(code()); },
+            [this](double v) {
+                for (int c : {kPeriodTermOfYears, kPeriodShorterOf, kPeriodLifeOrLives})
+                    if (v == c) setPeriod(c);
+            }};
+}
+
+int TrustPeriodGroup::countForEnabling() const {
+    try {
+        return StrToInt(form_[lives_.countName()].text);
+    } catch (const ConvertError&) {
+        return 1;  // nothing readable yet: the first age only
+    }
+}
+
+void TrustPeriodGroup::apply() {
+    const bool lives = livesMeasured();
+    const bool term = period() != TrustPeriod::LifeOrLives;
+    const auto enable = [this](const std::string& name, bool on, bool coloured) {
+        form::Control& c = form_[name];
+        c.enabled = on;
+        if (coloured) c.colour = on ? form::colour::White : form::colour::Silver;
+    };
+    enable(options_.mortalityBox, lives, false);
+    enable(lives_.countName(), lives, false);
+    enable(lives_.ageName(1), lives, true);
+    lives_.applyEnabling(lives ? countForEnabling() : 0);
+    for (const std::string& name : options_.lifeOnly) enable(name, lives, false);
+    enable(options_.term, term, true);
+}
+
+form::CaseField WholeNumberField(form::CalculatorForm& form, std::string name) {
+    return {[&form, name] {
+                const std::string& text = form[name].text;
+                return IsBlank(text) ? 0.0 : StrToFloat(text);
+            },
+            [&form, name](double v) { form.setText(name, FormatGeneral(v)); }};
+}
+
+}  // namespace arvale::calculators

@@ -1,0 +1,126 @@
+#include "shell/qt/qt_services.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include "rates/rate_client.h"
+#include "shell/qt/help_viewer.h"
+#include "shell/qt/report_bridge.h"
+
+namespace arvale::qt {
+
+QString ToQtFilter(const std::string& filter) {
+    const QStringList parts = QString::fromStdString(filter).split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(u';', u' ');
+        filters << QStringLiteral("%1 (%2)").arg(parts[i].trimmed(), patterns.trimmed());
+    }
+    if (parts.size() % 2 == 1 && !parts.back().trimmed().isEmpty()) filters << parts.back().trimmed();
+    return filters.join(QStringLiteral(";;"));
+}
+
+const std::vector<std::string>& CalculatorPrograms() {
+    static const std::vector<std::string> programs{"gnome-calculator", "kcalc",         "galculator",
+                                                   "mate-calc",        "qalculate-gtk", "xcalc"};
+    return programs;
+}
+
+QWidget* QtServices::parentWidget() const {
+    if (dialogParent) return dialogParent();
+    return QApplication::activeWindow();
+}
+
+void QtServices::message(form::MessageKind kind, const std::string& text) {
+    QMessageBox box(parentWidget());
+    box.setWindowTitle(QString::fromUtf8(kApplicationTitle));
+    box.setText(QString::fromStdString(text));
+    switch (kind) {
+    case form::MessageKind::Error: box.setIcon(QMessageBox::Critical); break;
+    case form::MessageKind::Warning: box.setIcon(QMessageBox::Warning); break;
+    case form::MessageKind::Information: box.setIcon(QMessageBox::Information); break;
+    }
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+std::string QtServices::clipboardText() { return QGuiApplication::clipboard()->text().toStdString(); }
+
+void QtServices::setClipboardText(const std::string& text) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+std::optional<std::string> QtServices::chooseFile(const form::FileDialog& d, bool save) {
+    QFileDialog dialog(parentWidget());
+    dialog.setWindowTitle(save ? QObject::tr("Save As") : QObject::tr("Open"));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const QString filter = ToQtFilter(d.filter);
+    if (!filter.isEmpty()) dialog.setNameFilter(filter);
+    if (!d.defaultExt.empty()) dialog.setDefaultSuffix(QString::fromStdString(d.defaultExt));
+    if (!d.confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    // "*.qv2" is a pattern the filter already shows, not a name to propose.
+    if (!d.initialName.empty() && d.initialName.find_first_of("*?") == std::string::npos)
+        dialog.selectFile(QString::fromStdString(d.initialName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().front().toStdString();
+}
+
+std::optional<std::string> QtServices::chooseOpenFile(const form::FileDialog& d) { return chooseFile(d, false); }
+
+std::optional<std::string> QtServices::chooseSaveFile(const form::FileDialog& d) { return chooseFile(d, true); }
+
+void QtServices::openUrl(const std::string& url) {
+    // A browser that does not start is not the window's business: nothing is shown.
+    QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(url)));
+}
+
+void QtServices::startCalculator() {
+    for (const std::string& program : CalculatorPrograms()) {
+        const QString path = QStandardPaths::findExecutable(QString::fromStdString(program));
+        if (!path.isEmpty() && QProcess::startDetached(path, {})) return;
+    }
+    message(form::MessageKind::Error, kNoCalculatorMessage);
+}
+
+void QtServices::showHelp(const std::string&, int context) { HelpViewer::instance().showTopic(context); }
+
+void QtServices::previewReport(const form::ReportJob& job) {
+    std::string error;
+    if (!ShowReportPreview(job, parentWidget(), error)) message(form::MessageKind::Error, error);
+}
+
+std::chrono::system_clock::time_point QtServices::now() { return std::chrono::system_clock::now(); }
+
+bool QtServices::isOnline() { return rates::IsOnline(); }
+
+form::HttpResult QtServices::httpGet(const std::string& url) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);  // the request blocks the window until it ends
+    const rates::HttpReply reply = rates::HttpGet(url);
+    QApplication::restoreOverrideCursor();
+    return form::HttpResult{reply.ok, reply.status, reply.body, reply.error};
+}
+
+void QtServices::openWindow(const std::string& className) {
+    if (onOpenWindow) onOpenWindow(className);
+}
+
+void QtServices::closeWindows(const std::string& className) {
+    if (onCloseWindows) onCloseWindows(className);
+}
+
+void QtServices::exitProgram() {
+    if (onExit)
+        onExit();
+    else
+        QApplication::quit();
+}
+
+}  // namespace arvale::qt

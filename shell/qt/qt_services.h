@@ -1,0 +1,57 @@
+#pragma once
+// The services of a window under the Qt desktop: modal message boxes, the clipboard, file
+// dialogs, the browser, the system calculator, the help viewer, the report preview, the clock,
+// the network, and the frame's own window handling (open, close, exit) through callbacks the
+// frame sets.
+
+#include <QString>
+
+#include <functional>
+
+#include "shell/form/services.h"
+
+class QWidget;
+
+namespace arvale::qt {
+
+// The application title: message boxes carry it.
+inline constexpr const char* kApplicationTitle = "Arvale 2016";
+
+// "Life Factors|*.qv2|All files|*.*" -> "Life Factors (*.qv2);;All files (*.*)".
+QString ToQtFilter(const std::string& filter);
+
+// The system calculators tried in order; the first installed one starts.
+const std::vector<std::string>& CalculatorPrograms();
+inline constexpr const char* kNoCalculatorMessage = "No calculator program is installed.";
+
+class QtServices : public form::Services {
+public:
+    // Frame hooks; left empty they do nothing (a window shown on its own).
+    std::function<void(const std::string& className)> onOpenWindow;
+    std::function<void(const std::string& className)> onCloseWindows;
+    std::function<void()> onExit;
+    // Parent for dialogs; the active window when not set.
+    std::function<QWidget*()> dialogParent;
+
+    void message(form::MessageKind kind, const std::string& text) override;
+    std::string clipboardText() override;
+    void setClipboardText(const std::string& text) override;
+    std::optional<std::string> chooseOpenFile(const form::FileDialog& dialog) override;
+    std::optional<std::string> chooseSaveFile(const form::FileDialog& dialog) override;
+    void openUrl(const std::string& url) override;
+    void startCalculator() override;
+    void showHelp(const std::string& helpFile, int context) override;
+    void previewReport(const form::ReportJob& job) override;
+    std::chrono::system_clock::time_point now() override;
+    bool isOnline() override;
+    form::HttpResult httpGet(const std::string& url) override;
+    void openWindow(const std::string& className) override;
+    void closeWindows(const std::string& className) override;
+    void exitProgram() override;
+
+private:
+    QWidget* parentWidget() const;
+    std::optional<std::string> chooseFile(const form::FileDialog& dialog, bool save);
+};
+
+}  // namespace arvale::qt

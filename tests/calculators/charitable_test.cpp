@@ -1,0 +1,678 @@
+// The charitable remainder annuity trust and unitrust windows, driven as a user drives them.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "calculators/charitable/crat.h"
+#include "calculators/charitable/crut.h"
+#include "core/mortality.h"
+#include "core/real48.h"
+#include "rates/rate_client.h"
+#include "shell/form/registry.h"
+#include "shell/form/services.h"
+#include "shell/report/report.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using arvale::form::CalculatorForm;
+using arvale::form::HttpResult;
+using arvale::form::MessageKind;
+namespace colour = arvale::form::colour;
+
+using Texts = std::vector<std::string>;
+using Inputs = std::vector<std::pair<std::string, std::string>>;
+
+// A window of one class with recorded services; inputs are typed and left as a user does.
+class Window : public ::testing::Test {
+protected:
+    void open(const char* className) {
+        services.setToday({2016, 6, 7});
+        auto created = arvale::form::CreateWindow(className, services);
+        ASSERT_NE(created, nullptr);
+        window.reset(dynamic_cast<CalculatorForm*>(created.release()));
+        ASSERT_NE(window, nullptr);
+    }
+    CalculatorForm& w() { return *window; }
+    std::string text(const std::string& name) { return w()[name].text; }
+
+    // Radio buttons and list items by name ("combobutton", "freqbox=Quarterly"), fields typed and left.
+    void enter(const Inputs& inputs) {
+        for (const auto& [name, value] : inputs) {
+            const auto& c = w()[name];
+            if (c.kind == arvale::form::ControlKind::RadioButton) {
+                w().click(name);
+            } else if (c.kind == arvale::form::ControlKind::DropDownList) {
+                w().selectText(name, value);
+            } else {
+                w().type(name, value);
+                w().leave(name);
+            }
+        }
+    }
+    Texts messages() { return services.takeMessages(); }
+    Texts texts(std::initializer_list<const char*> names) {
+        Texts out;
+        for (const char* n : names) out.emplace_back(text(n));
+        return out;
+    }
+
+    arvale::form::RecordingServices services;
+    std::unique_ptr<CalculatorForm> window;
+};
+
+fs::path TempFile(const std::string& name) {
+    return fs::temp_directory_path() / ("arvale-charitable-" + std::to_string(::getpid()) + "-" + name);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Annuity trust
+
+class AnnuityTrust : public Window {
+protected:
+    void SetUp() override { open("Tformcrat"); }
+};
+
+const char* const kCratResults[] = {"payratestring",     "annuityanswerstring", "annuityadjustmentanswerstring",
+                                    "adjustedannuityanswerstring", "annuityvaluetext", "remaindervaluetext",
+                                    "probexhstring"};
+
+Texts CratResults(CalculatorForm& w) {
+    Texts out;
+    for (const char* n : kCratResults) out.push_back(w[n].text);
+    return out;
+}
+
+struct CratCase {
+    const char* why;
+    Inputs inputs;
+    Texts results;  // in kCratResults order; "*" = not checked here
+};
+
+TEST_F(AnnuityTrust, WorkedValuesForEachPeriodAndTiming) {
+    const std::vector<CratCase> cases = {
+        {"one life, annual, end of period",
+         {{"interestrate", "2.2"}, {"agestring1", "65"}, {"trustcontributiontext", "100000"}, {"annualannuitytext", "5000"}},
+         {"5.000", "14.0065", "1.0000", "14.0065", "$70,032.50", "$29,967.50", "*"}},
+        {"two lives",
+         {{"interestrate", "2.2"}, {"numberoflivesstring", "2"}, {"agestring1", "65"}, {"agestring2", "60"},
+          {"trustcontributiontext", "1000000"}, {"annualannuitytext", "50000"}},
+         {"5.000", "18.8156", "1.0000", "18.8156", "$940,780.00", "$59,220.00", "*"}},
+        {"a life aged 109 dies within the year",
+         {{"interestrate", "2.2"}, {"agestring1", "109"}, {"trustcontributiontext", "100000"}, {"annualannuitytext", "6000"}},
+         {"6.000", "0.4892", "1.0000", "0.4892", "$2,935.20", "$97,064.80", "*"}},
+        {"quarterly at the end at 10 percent",
+         {{"interestrate", "10"}, {"freqbox", "Quarterly"}, {"agestring1", "65"}, {"trustcontributiontext", "100000"},
+          {"annualannuitytext", "1000"}},
+         {"1.000", "7.4223", "1.0368", "7.6954", "$7,695.40", "$92,304.60", "*"}},
+        {"lives paid at the beginning: end-of-period adjustment plus one payment",
+         {{"interestrate", "10"}, {"freqbox", "Quarterly"}, {"payatbeginningbutton", "1"}, {"agestring1", "65"},
+          {"trustcontributiontext", "100000"}, {"annualannuitytext", "1000"}},
+         {"1.000", "7.4223", "1.0368", "7.6954", "$7,945.40", "$92,054.60", "*"}},
+        {"the exhaustion example: the corpus runs out in year 12",
+         {{"interestrate", "2.2"}, {"agestring1", "60"}, {"trustcontributiontext", "100000"}, {"annualannuitytext", "10000"}},
+         {"10.000", "16.3460", "1.0000", "16.3460", "$163,460.00", "-$63,460.00", "81.160"}},
+        {"shorter of life or term; the corpus outlasts the term",
+         {{"interestrate", "2.2"}, {"combobutton", "1"}, {"agestring1", "70"}, {"termstring", "10"},
+          {"trustcontributiontext", "100000"}, {"annualannuitytext", "6000"}},
+         {"6.000", "7.6517", "1.0000", "7.6517", "$45,910.20", "$54,089.80", "0.000"}},
+        {"shorter of life or term at the beginning of each quarter",
+         {{"interestrate", "2.2"}, {"combobutton", "1"}, {"freqbox", "Quarterly"}, {"payatbeginningbutton", "1"},
+          {"agestring1", "70"}, {"termstring", "10"}, {"trustcontributiontext", "100000"}, {"annualannuitytext", "6000"}},
+         {"6.000", "7.6517", "1.0137", "7.7565", "$46,539.00", "$53,461.00", "0.000"}},
+        {"term of years: general number format, payout without decimals",
+         {{"interestrate", "2.2"}, {"termofyearsbutton", "1"}, {"freqbox", "Quarterly"}, {"termstring", "10"},
+          {"trustcontributiontext", "100000"}, {"annualannuitytext", "6000"}},
+         {"6", "8.8893", "1.0082", "8.9622", "$53,773.20", "$46,226.80", ""}},
+        {"term of years paid at the beginning of each year: the adjustment is 1 + i",
+         {{"interestrate", "2.2"}, {"termofyearsbutton", "1"}, {"payatbeginningbutton", "1"}, {"termstring", "10"},
+          {"trustcontributiontext", "100000"}, {"annualannuitytext", "6000"}},
+         {"6", "8.8893", "1.022", "9.0849", "$54,509.40", "$45,490.60", ""}},
+    };
+    for (const CratCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        open("Tformcrat");
+        enter(c.inputs);
+        messages();
+        w().click("calcbutton");
+        ASSERT_TRUE(w().resultsCurrent()) << ::testing::PrintToString(messages());
+        const Texts got = CratResults(w());
+        for (std::size_t k = 0; k < got.size(); ++k)
+            if (std::string(c.results[k]) != "*") {
+                EXPECT_EQ(got[k], c.results[k]) << kCratResults[k];
+            }
+    }
+}
+
+TEST_F(AnnuityTrust, ExhaustionTestFollowsTheCorpusPeriodByPeriod) {
+    using arvale::calculators::ProbabilityOfExhaustion;
+    arvale::MortalityTableCode = 1;
+    arvale::LoadMortalityTable();
+    const int sixty[] = {60};
+    // Balance 92,200 after year 1 and 4,110.82 after year 11; negative in year 12: l(72) / l(60).
+    EXPECT_DOUBLE_EQ(ProbabilityOfExhaustion(100000, 10000, 0.022, 1, false, sixty), 81.16);
+    // So low a payout never exhausts the corpus: every life is past 109.
+    EXPECT_EQ(ProbabilityOfExhaustion(100000, 100, 0.05, 12, false, sixty), 0);
+    // Two lives: at least one of them is still living.
+    const int two[] = {60, 60};
+    EXPECT_NEAR(ProbabilityOfExhaustion(100000, 10000, 0.022, 1, false, two), 100 * (1 - 0.1884 * 0.1884), 1e-9);
+    // The shorter of life and a term: a corpus still positive when the term ends gives 0.
+    EXPECT_EQ(ProbabilityOfExhaustion(100000, 10000, 0.022, 1, false, sixty, 5), 0);
+    EXPECT_DOUBLE_EQ(ProbabilityOfExhaustion(100000, 10000, 0.022, 1, false, sixty, 15), 81.16);
+}
+
+TEST_F(AnnuityTrust, QualificationWarningsComeInTheirOrderAfterTheResults) {
+    struct Case {
+        const char* why;
+        Inputs inputs;
+        Texts warnings;
+        bool throughTheButton = true;
+    };
+    const std::vector<Case> cases = {
+        {"exhaustion, remainder and high payout",
+         {{"interestrate", "2.2"}, {"agestring1", "60"}, {"trustcontributiontext", "100000"}, {"annualannuitytext", "60000"}},
+         {"Flunks 5% probability of exhaustion test! Probability is 97.826%.",
+          "Remainder in remainder trust must be at least 10%!", "Payout in remainder trust may not exceed 50%!"}},
+        {"a payout below 5 percent",
+         {{"interestrate", "2.2"}, {"agestring1", "60"}, {"trustcontributiontext", "100000"}, {"annualannuitytext", "4000"}},
+         {"Payout in remainder trust must be at least 5% of trust contribution!"}},
+        {"a qualifying trust: at 10 percent a 5 percent payout never exhausts the corpus",
+         {{"interestrate", "10"}, {"agestring1", "60"}, {"trustcontributiontext", "100000"}, {"annualannuitytext", "5000"}},
+         {}},
+        // A term above 20 is refused on leaving the field; it reaches Calculate from a case file.
+        {"shorter of life or term over 20 years: the term warning first",
+         {{"interestrate", "2.2"}, {"combobutton", "1"}, {"agestring1", "60"}, {"trustcontributiontext", "100000"},
+          {"annualannuitytext", "5000"}},
+         {"Term of remainder trust may not exceed 20 years!"},
+         false},
+        {"term of years over 20 years: the term warning last",
+         {{"interestrate", "2.2"}, {"termofyearsbutton", "1"}, {"trustcontributiontext", "100000"},
+          {"annualannuitytext", "60000"}},
+         {"Remainder in remainder trust must be at least 10%!", "Payout in remainder trust may not exceed 50%!",
+          "Term for remainder trust may not exceed 20 years"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        open("Tformcrat");
+        enter(c.inputs);
+        if (!c.throughTheButton) w()["termstring"].text = "25";
+        messages();
+        if (c.throughTheButton) w().click("calcbutton");
+        else w().fire("calcbuttonClick");
+        EXPECT_TRUE(w().resultsCurrent());
+        EXPECT_EQ(messages(), c.warnings);
+        for (const auto& m : services.messages) EXPECT_EQ(m.kind, MessageKind::Warning);
+        EXPECT_EQ(w().focused(), "interestrate");
+    }
+}
+
+TEST_F(AnnuityTrust, RefusesAZeroContributionOrLifeAnnuityBeforeCalculating) {
+    enter({{"interestrate", "2.2"}, {"agestring1", "60"}, {"trustcontributiontext", "100000"}, {"annualannuitytext", "5000"}});
+    w().click("calcbutton");
+    ASSERT_TRUE(w().resultsCurrent());
+    const Texts before = CratResults(w());
+    messages();
+
+    struct Case {
+        Inputs inputs;
+        const char* message;
+        const char* focus;
+    };
+    const std::vector<Case> cases = {
+        {{{"trustcontributiontext", "0"}}, "Enter a trust contribution greater than zero.", "trustcontributiontext"},
+        {{{"trustcontributiontext", "100000"}, {"annualannuitytext", "0"}}, "Enter an annual annuity greater than zero.",
+         "annualannuitytext"},
+        {{{"combobutton", "1"}, {"termstring", "10"}}, "Enter an annual annuity greater than zero.", "annualannuitytext"},
+    };
+    for (const Case& c : cases) {
+        enter(c.inputs);
+        messages();
+        w().click("calcbutton");
+        EXPECT_EQ(messages(), Texts{c.message});
+        EXPECT_FALSE(w().resultsCurrent());
+        EXPECT_EQ(w()["calcbutton"].caption, "&Recalculate");
+        EXPECT_EQ(CratResults(w()), before);
+        EXPECT_EQ(w().focused(), c.focus);
+    }
+    // A term of years values an annuity of 0 as 0: nothing is divided by it.
+    enter({{"termofyearsbutton", "1"}});
+    w().click("calcbutton");
+    EXPECT_TRUE(w().resultsCurrent()) << ::testing::PrintToString(messages());
+    EXPECT_EQ(text("annuityvaluetext"), "$0.00");
+}
+
+TEST_F(AnnuityTrust, ClearEmptiesTheFieldsCalculateThenStopsOnTheFirstEmptyOne) {
+    enter({{"interestrate", "2.2"}, {"combobutton", "1"}, {"numberoflivesstring", "2"}, {"agestring1", "60"},
+           {"agestring2", "62"}, {"termstring", "10"}, {"trustcontributiontext", "100000"}, {"annualannuitytext", "5000"},
+           {"freqbox", "Monthly"}, {"table80cnsmtbutton", "1"}, {"payatbeginningbutton", "1"}});
+    w().click("calcbutton");
+    ASSERT_TRUE(w().resultsCurrent());
+    const Texts before = CratResults(w());
+    messages();
+
+    w().click("BitBtn8");
+    EXPECT_EQ(messages(), Texts{});
+    EXPECT_EQ(texts({"interestrate", "termstring", "numberoflivesstring", "agestring1", "agestring2", "freqbox",
+                     "trustcontributiontext", "annualannuitytext"}),
+              (Texts{"", "", "1", "", "", "Annual", "0", "0"}));
+    EXPECT_TRUE(w()["lifebutton"].checked);
+    EXPECT_TRUE(w()["currentmortalitybutton"].checked);
+    EXPECT_TRUE(w()["payatendbutton"].checked);
+    EXPECT_FALSE(w()["agestring2"].enabled);
+    EXPECT_FALSE(w()["termstring"].enabled);
+    EXPECT_EQ(w().focused(), "interestrate");
+    EXPECT_FALSE(w().resultsCurrent());
+
+    // Each empty field the chosen period reads stops Calculate with the runtime's message in turn;
+    // the term of a life trust is not read.
+    w().click("calcbutton");
+    EXPECT_EQ(messages(), Texts{"'' is not a valid floating point value"});
+    enter({{"interestrate", "2.2"}});
+    w().click("calcbutton");
+    EXPECT_EQ(messages(), Texts{"'' is not a valid integer value"});
+    enter({{"agestring1", "60"}});
+    w().click("calcbutton");
+    EXPECT_EQ(messages(), Texts{"Enter a trust contribution greater than zero."});
+    EXPECT_EQ(CratResults(w()), before);
+    EXPECT_FALSE(w().resultsCurrent());
+    enter({{"trustcontributiontext", "100000"}, {"annualannuitytext", "5000"}});
+    w().click("calcbutton");
+    EXPECT_TRUE(w().resultsCurrent());
+}
+
+TEST_F(AnnuityTrust, PaymentPeriodEnablesItsControls) {
+    struct Case {
+        const char* button;
+        bool lives, term;
+    };
+    for (const Case& c : {Case{"termofyearsbutton", false, true}, Case{"combobutton", true, true},
+                          Case{"lifebutton", true, false}}) {
+        SCOPED_TRACE(c.button);
+        w().click(c.button);
+        EXPECT_EQ(w()["mortalitybox"].enabled, c.lives);
+        EXPECT_EQ(w()["numberoflivesstring"].enabled, c.lives);
+        EXPECT_EQ(w()["agestring1"].enabled, c.lives);
+        EXPECT_EQ(w()["agestring1"].colour, c.lives ? colour::White : colour::Silver);
+        EXPECT_EQ(w()["probexhstring"].enabled, c.lives);
+        EXPECT_EQ(w()["termstring"].enabled, c.term);
+        EXPECT_EQ(w()["termstring"].colour, c.term ? colour::White : colour::Silver);
+    }
+    enter({{"numberoflivesstring", "3"}});
+    EXPECT_TRUE(w()["agestring3"].enabled);
+    EXPECT_FALSE(w()["agestring4"].enabled);
+    // Retyping the count passes through an empty field without a message.
+    w().type("numberoflivesstring", "");
+    w().type("numberoflivesstring", "12");
+    EXPECT_EQ(messages(), Texts{"Maximum Number of Lives = 10"});
+    enter({{"numberoflivesstring", "2"}, {"agestring1", "110"}});
+    EXPECT_EQ(messages(), Texts{"Maximum Age = 109!"});
+    EXPECT_EQ(w().focused(), "agestring1");
+    enter({{"agestring1", "60"}, {"combobutton", "1"}, {"termstring", "21"}});
+    EXPECT_EQ(messages(), Texts{"May not exceed 20 years!"});
+    EXPECT_EQ(w().focused(), "termstring");
+}
+
+TEST_F(AnnuityTrust, ThreeMonthRatesMarkTheHighestBestAndCutRepliesTo8Characters) {
+    const auto reply = [&](int year, int month, const char* body) {
+        services.replies[arvale::rates::MonthlyRateUrl(year, month)] = HttpResult{true, 200, body, {}};
+    };
+    reply(2016, 6, "2.2");
+    reply(2016, 5, "2.4");
+    reply(2016, 4, "2.4");
+    w().click("choosecurrent");
+    EXPECT_EQ(w()["rate_1_button"].caption, "June ---  2.2 %");
+    EXPECT_EQ(w()["rate_2_button"].caption, "May ---  2.4 % BEST*");
+    EXPECT_EQ(w()["rate_3_button"].caption, "April ---  2.4 % BEST*");
+    EXPECT_TRUE(w()["rate_2_button"].checked);
+    w().click("rate_button");
+    EXPECT_EQ(text("interestrate"), "2.4");
+    EXPECT_EQ(w().focused(), "numberoflivesstring");
+
+    // After OK in the month panel the mark is " BEST"; a term trust goes on to the term.
+    reply(2016, 4, "2.6000001");  // cut to "2.600000"
+    reply(2016, 3, "2.0");
+    reply(2016, 2, "2.0");
+    w().click("termofyearsbutton");
+    w().click("choosemonth");
+    w().selectText("Monthpicker", "April");
+    w().selectText("yearpicker", "2016");
+    w().click("BitBtn9");
+    EXPECT_EQ(w()["rate_1_button"].caption, "April ---  2.600000 % BEST");
+    w().click("rate_button");
+    EXPECT_EQ(text("interestrate"), "2.600000");
+    EXPECT_EQ(w().focused(), "termstring");
+}
+
+TEST_F(AnnuityTrust, CaseFileOf19SixByteValuesRoundTrips) {
+    enter({{"interestrate", "2.2"}, {"combobutton", "1"}, {"freqbox", "Weekly"}, {"numberoflivesstring", "2"},
+           {"agestring1", "70"}, {"agestring2", "68"}, {"termstring", "15"}, {"Table90CMbutton", "1"},
+           {"trustcontributiontext", "250000"}, {"annualannuitytext", "12500.5"}, {"payatbeginningbutton", "1"}});
+    w().click("calcbutton");
+    ASSERT_TRUE(w().resultsCurrent());
+    const Texts results = CratResults(w());
+    const fs::path file = TempFile("case.qv7");
+    w().saveCaseFileAt(file.string());
+    ASSERT_EQ(fs::file_size(file), 19u * 6);
+    std::ifstream in(file, std::ios::binary);
+    unsigned char bytes[19 * 6];
+    in.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+    std::vector<double> values;
+    for (int k = 0; k < 19; ++k) values.push_back(arvale::DecodeReal48(bytes + 6 * k));
+    EXPECT_EQ(values[0], 99);
+    EXPECT_EQ(values[3], 2);
+    EXPECT_EQ(values[4], 70);
+    EXPECT_EQ(values[6], 0);  // the third age, empty or not, is "0"
+    EXPECT_EQ(values[14], 52);
+    EXPECT_EQ(values[16], 12500.5);
+    EXPECT_EQ(values[17], 2);
+    EXPECT_EQ(values[18], 2);
+
+    // A new window opens it; the timing is not stored and stays as that window has it.
+    open("Tformcrat");
+    ASSERT_TRUE(w().openCaseFileAt(file.string()));
+    EXPECT_EQ(texts({"interestrate", "termstring", "numberoflivesstring", "agestring1", "agestring2", "freqbox",
+                     "trustcontributiontext", "annualannuitytext"}),
+              (Texts{"2.2", "15", "2", "70", "68", "Weekly", "$250,000.00", "$12,500.50"}));
+    EXPECT_TRUE(w()["combobutton"].checked);
+    EXPECT_TRUE(w()["Table90CMbutton"].checked);
+    EXPECT_TRUE(w()["payatendbutton"].checked);
+    EXPECT_TRUE(w()["agestring2"].enabled);
+    EXPECT_TRUE(w().resultsCurrent());
+    w().click("payatbeginningbutton");
+    w().click("calcbutton");
+    EXPECT_EQ(CratResults(w()), results);
+
+    // A unitrust file is refused and changes nothing.
+    const fs::path other = TempFile("other.qv7");
+    {
+        std::ofstream out(other, std::ios::binary);
+        for (int k = 0; k < 20; ++k) {
+            const auto b = arvale::EncodeReal48(k == 0 ? 6 : 1);
+            out.write(reinterpret_cast<const char*>(b.data()), 6);
+        }
+    }
+    messages();
+    EXPECT_FALSE(w().openCaseFileAt(other.string()));
+    EXPECT_EQ(messages(), Texts{"Wrong input for life unitrust"});
+    EXPECT_EQ(text("agestring1"), "70");
+    fs::remove(file);
+    fs::remove(other);
+}
+
+TEST_F(AnnuityTrust, ReportValuesAreTheTextsOnScreen) {
+    enter({{"interestrate", "2.2"}, {"agestring1", "60"}, {"trustcontributiontext", "100000"}, {"annualannuitytext", "10000"},
+           {"freqbox", "Semiannual"}});
+    w().click("calcbutton");
+    ASSERT_TRUE(w().resultsCurrent());
+    const auto value = [&](const char* name) { return w().frxReport1GetValue(name).value_or("<none>"); };
+    EXPECT_EQ(value("Heading"), "Charitable Remainder Annuity Trust for a Life or Lives");
+    EXPECT_EQ(value("interest"), "2.2");
+    EXPECT_EQ(value("FREQUENCY"), "Semiannual");
+    EXPECT_EQ(value("beginorend"), "End of Period");
+    EXPECT_EQ(value("numberoflives"), "1");
+    EXPECT_EQ(value("agelabel"), "Age:");
+    EXPECT_EQ(value("age1"), "60");
+    EXPECT_EQ(value("age2"), "");
+    EXPECT_EQ(value("term"), "N/A");
+    EXPECT_EQ(value("contribution"), "$100,000.00");
+    EXPECT_EQ(value("annualannuity"), "$10,000.00");
+    const std::pair<const char*, const char*> fields[] = {
+        {"p/o rate", "payratestring"},          {"factor", "annuityanswerstring"},
+        {"adjustment", "annuityadjustmentanswerstring"}, {"adjustedfactor", "adjustedannuityanswerstring"},
+        {"annuityvalue", "annuityvaluetext"},   {"charitableremainder", "remaindervaluetext"}};
+    for (const auto& [variable, field] : fields) EXPECT_EQ(value(variable), text(field)) << variable;
+    EXPECT_EQ(value("exhaustion"), text("probexhstring") + "  %");
+    EXPECT_EQ(value("exhaustmessage"), "Flunks 5% probability of exhaustion test!");
+    EXPECT_EQ(value("tenpercentmessage"), "Trust doesn\"t meet IRS requirement that remainder equal at least 10%");
+
+    enter({{"termofyearsbutton", "1"}, {"termstring", "10"}, {"annualannuitytext", "5000"}});
+    w().click("calcbutton");
+    EXPECT_EQ(value("heading"), "Charitable Remainder Annuity Trust for a Term of Years");
+    EXPECT_EQ(value("numberoflives"), "N/A");
+    EXPECT_EQ(value("age1"), "N/A");
+    EXPECT_EQ(value("term"), "10");
+    EXPECT_EQ(value("exhaustion"), "N/A        ");
+    EXPECT_EQ(value("exhaustmessage"), "");
+    EXPECT_EQ(value("tenpercentmessage"), "");
+
+    // The template lays out with every value in it.
+    const auto tmpl = arvale::report::ParseTemplate(arvale::report::TemplateText("crat"), "crat");
+    arvale::report::Bindings b;
+    b.values = [&](const std::string& n) { return w().frxReport1GetValue(n); };
+    const auto prepared = arvale::report::Prepare(tmpl, b);
+    ASSERT_EQ(prepared.pages.size(), 1u);
+    std::string all;
+    for (const auto& t : prepared.pages[0].texts) all += t.text + "\n";
+    for (const char* field : {"annuityanswerstring", "annuityvaluetext", "remaindervaluetext"})
+        EXPECT_NE(all.find(text(field)), std::string::npos) << field;
+    EXPECT_NE(all.find("Charitable Remainder Annuity Trust for a Term of Years"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Unitrust
+
+class UnitrustWindow : public Window {
+protected:
+    void SetUp() override { open("Tform12"); }
+};
+
+const char* const kCrutResults[] = {"adjstring",           "adjustedpayratestring", "lifefactorstring",
+                                    "remainderanswerstring", "unitrustvaluestring", "remaindervaluestring"};
+
+Texts CrutResults(CalculatorForm& w) {
+    Texts out;
+    for (const char* n : kCrutResults) out.push_back(w[n].text);
+    return out;
+}
+
+TEST_F(UnitrustWindow, WorkedValues) {
+    const std::vector<CratCase> cases = {
+        {"5 percent, annual, no lag: on the grid, no interpolation (any rate)",
+         {{"interestrate", "7.0"}, {"payratestring", "5"}, {"agestring1", "65"}, {"contributionstring", "100000"}},
+         {"1.000000", "5.000", "0.55546", "0.44454", "$55,546.00", "$44,454.00"}},
+        {"adjusted payout 5.347 percent: interpolated between 5.2 and 5.4",
+         {{"interestrate", "2.2"}, {"payratestring", "5.347"}, {"agestring1", "65"}, {"contributionstring", "100000"}},
+         {"1.000000", "5.347", "0.57724", "0.42276", "$57,724.00", "$42,276.00"}},
+        {"quarterly at 2.2 percent",
+         {{"interestrate", "2.2"}, {"payratestring", "5"}, {"freqbox", "Quarterly"}, {"agestring1", "65"},
+          {"contributionstring", "100000"}},
+         {"0.991891", "4.959", "*", "*", "*", "*"}},
+        {"a term of 20 years at an exact multiple: (1 - 0.05)^20 to 6 decimals",
+         {{"interestrate", "2.2"}, {"payratestring", "5"}, {"termofyearsbutton", "1"}, {"termstring", "20"},
+          {"contributionstring", "100000"}},
+         {"1.000000", "5.000", "0.641514", "0.358486", "$64,151.40", "$35,848.60"}},
+        {"shorter of life or term longer than any life: the plain life factor",
+         {{"interestrate", "2.2"}, {"payratestring", "5"}, {"combobutton", "1"}, {"agestring1", "100"},
+          {"termstring", "20"}, {"contributionstring", "100000"}},
+         {"*", "*", "*", "*", "*", "*"}},
+    };
+    for (const CratCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        open("Tform12");
+        enter(c.inputs);
+        messages();
+        w().click("calcbutton");
+        ASSERT_TRUE(w().resultsCurrent()) << ::testing::PrintToString(messages());
+        const Texts got = CrutResults(w());
+        for (std::size_t k = 0; k < got.size(); ++k)
+            if (std::string(c.results[k]) != "*") {
+                EXPECT_EQ(got[k], c.results[k]) << kCrutResults[k];
+            }
+    }
+    // The last case: no life aged 100 lives 20 more years, so the term changes nothing.
+    const Texts shorterOf = CrutResults(w());
+    enter({{"lifebutton", "1"}});
+    w().click("calcbutton");
+    EXPECT_EQ(CrutResults(w()), shorterOf);
+}
+
+TEST_F(UnitrustWindow, PayoutAndLagChecks) {
+    struct Case {
+        Inputs inputs;
+        Texts messages;
+    };
+    const std::vector<Case> cases = {
+        {{{"payratestring", "60"}},
+         {"You may proceed with the calculation but remember the payout from a qualifying charitable remainder trust "
+          "may not exceed 50%!"}},
+        {{{"payratestring", "4.5"}},
+         {"You may proceed with the calculation but remember the payout from a qualifying charitable remainder unitrust "
+          "must be at least 5%!"}},
+        {{{"payratestring", "abc"}},
+         {"You may proceed with the calculation but remember the payout from a qualifying charitable remainder unitrust "
+          "must be at least 5%!"}},
+        {{{"payratestring", "5"}, {"freqbox", "Monthly"}, {"lagstring", "2"}},
+         {"Cannot exceed number of months in payment period!"}},
+        {{{"lagstring", "0"}, {"freqbox", "Annual"}, {"lagstring", "12"}}, {}},
+        {{{"lagstring", "13"}}, {"Impermissible entry!"}},
+    };
+    for (const Case& c : cases) {
+        enter(c.inputs);
+        EXPECT_EQ(messages(), c.messages) << c.inputs.back().first << "=" << c.inputs.back().second;
+    }
+
+    // A lag that fitted the frequency chosen before is reported again at Calculate, which goes on.
+    open("Tform12");
+    enter({{"interestrate", "2.2"}, {"payratestring", "5"}, {"freqbox", "Quarterly"}, {"lagstring", "2"},
+           {"agestring1", "65"}, {"contributionstring", "100000"}, {"freqbox", "Monthly"}});
+    messages();
+    w().click("calcbutton");
+    EXPECT_EQ(messages(), Texts{"Cannot exceed number of months in payment period!"});
+    EXPECT_TRUE(w().resultsCurrent());
+    EXPECT_EQ(w().focused(), "lagstring");  // where the correction belongs
+}
+
+TEST_F(UnitrustWindow, QualificationWarningsAndRefusals) {
+    struct Case {
+        Inputs inputs;
+        Texts messages;
+        bool current;
+    };
+    const Inputs base = {{"interestrate", "2.2"}, {"payratestring", "5"}, {"agestring1", "65"},
+                         {"contributionstring", "100000"}};
+    const std::vector<Case> cases = {
+        {{{"payratestring", "4"}}, {"Payout in remainder trust must be at least 5%!"}, true},
+        {{{"payratestring", "60"}},
+         {"Remainder in remainder trust must be at least 10%!", "Payout in remainder trust may not exceed 50%!"},
+         true},
+        {{{"contributionstring", "0"}}, {"Enter a trust contribution greater than zero."}, false},
+        {{{"payratestring", "100"}}, {"Enter a payout rate of at least 0% and below 100%."}, false},
+    };
+    for (const Case& c : cases) {
+        open("Tform12");
+        enter(base);
+        enter(c.inputs);
+        messages();
+        w().click("calcbutton");
+        EXPECT_EQ(messages(), c.messages) << c.inputs.front().second;
+        EXPECT_EQ(w().resultsCurrent(), c.current);
+    }
+    // The term warning belongs to a term of years; such a term reaches Calculate from a case file.
+    open("Tform12");
+    enter({{"interestrate", "2.2"}, {"payratestring", "5"}, {"termofyearsbutton", "1"}, {"contributionstring", "100000"}});
+    w()["termstring"].text = "25";
+    messages();
+    w().fire("calcbuttonClick");
+    EXPECT_EQ(messages(), Texts{"Term of remainder trust may not exceed 20 years!"});
+}
+
+TEST_F(UnitrustWindow, ClearEmptiesTheInputsAndCalculateAsksForThemAgain) {
+    enter({{"interestrate", "2.2"}, {"payratestring", "5"}, {"agestring1", "65"}, {"contributionstring", "100000"},
+           {"numberoflivesstring", "2"}, {"agestring2", "60"}});
+    w().click("calcbutton");
+    ASSERT_TRUE(w().resultsCurrent());
+    const Texts before = CrutResults(w());
+    messages();
+    w().click("BitBtn8");
+    EXPECT_EQ(messages(), Texts{});
+    EXPECT_EQ(texts({"interestrate", "termstring", "numberoflivesstring", "agestring1", "agestring2", "payratestring",
+                     "lagstring", "contributionstring", "freqbox"}),
+              (Texts{"", "", "", "", "", "", "", "0", "Quarterly"}));
+    EXPECT_TRUE(w()["agestring1"].enabled);
+    EXPECT_FALSE(w()["agestring2"].enabled);
+    EXPECT_EQ(w().focused(), "interestrate");
+    enter({{"interestrate", "2.2"}});
+    w().click("calcbutton");
+    EXPECT_EQ(messages(), Texts{"'' is not a valid integer value"});
+    EXPECT_EQ(CrutResults(w()), before);
+    EXPECT_FALSE(w().resultsCurrent());
+}
+
+TEST_F(UnitrustWindow, CaseFileOpensAndRoundTrips) {
+    // A file as a unitrust window writes it: 20 six-byte reals.
+    const double values[20] = {6, 2.2, 0, 2, 70, 65, 0, 0, 0, 0, 0, 0, 0, 0, 4, 1, 250000, 6.5, 1, 3};
+    const fs::path file = TempFile("case.qve");
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (double v : values) {
+            const auto b = arvale::EncodeReal48(v);
+            out.write(reinterpret_cast<const char*>(b.data()), 6);
+        }
+    }
+    ASSERT_TRUE(w().openCaseFileAt(file.string()));
+    EXPECT_EQ(texts({"interestrate", "numberoflivesstring", "agestring1", "agestring2", "freqbox", "lagstring",
+                     "contributionstring", "payratestring"}),
+              (Texts{"2.2", "2", "70", "65", "Quarterly", "1", "$250,000.00", "6.5"}));
+    EXPECT_TRUE(w()["lifebutton"].checked);
+    EXPECT_TRUE(w().resultsCurrent());
+    const Texts results = CrutResults(w());
+
+    const fs::path copy = TempFile("copy.qve");
+    w().saveCaseFileAt(copy.string());
+    std::ifstream a(file, std::ios::binary), b(copy, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), std::string(std::istreambuf_iterator<char>(b), {}));
+    open("Tform12");
+    ASSERT_TRUE(w().openCaseFileAt(copy.string()));
+    EXPECT_EQ(CrutResults(w()), results);
+
+    // An annuity trust file is not a unitrust case.
+    const fs::path crat = TempFile("case.qv7");
+    {
+        std::ofstream out(crat, std::ios::binary);
+        for (int k = 0; k < 20; ++k) {
+            const auto bytes = arvale::EncodeReal48(k == 0 ? 99 : 1);
+            out.write(reinterpret_cast<const char*>(bytes.data()), 6);
+        }
+    }
+    messages();
+    EXPECT_FALSE(w().openCaseFileAt(crat.string()));
+    EXPECT_EQ(messages(), Texts{"Wrong input for life unitrust"});
+    for (const auto& p : {file, copy, crat}) fs::remove(p);
+}
+
+TEST_F(UnitrustWindow, ReportValuesAreTheTextsOnScreen) {
+    enter({{"interestrate", "2.2"}, {"payratestring", "5"}, {"agestring1", "65"}, {"contributionstring", "100000"},
+           {"combobutton", "1"}, {"termstring", "15"}});
+    w().click("calcbutton");
+    ASSERT_TRUE(w().resultsCurrent());
+    const auto value = [&](const char* name) { return w().frxReport1GetValue(name).value_or("<none>"); };
+    EXPECT_EQ(value("heading"),
+              "Charitable Remainder Unitrust for Shorter of a Life or Lives or a Term of Years");
+    EXPECT_EQ(value("term"), "15");
+    EXPECT_EQ(value("agelabel"), "Age:");
+    EXPECT_EQ(value("frequency"), "Annual");
+    const std::pair<const char*, const char*> fields[] = {
+        {"interest", "interestrate"},        {"contribution", "contributionstring"}, {"payrate", "payratestring"},
+        {"lag", "lagstring"},                {"adjustment", "adjstring"},           {"adjustedpayrate", "adjustedpayratestring"},
+        {"lifefactor", "lifefactorstring"},  {"remainderfactor", "remainderanswerstring"},
+        {"unitrustvalue", "unitrustvaluestring"}, {"deduction", "remaindervaluestring"}, {"age1", "agestring1"},
+        {"numberoflives", "numberoflivesstring"}};
+    for (const auto& [variable, field] : fields) EXPECT_EQ(value(variable), text(field)) << variable;
+    EXPECT_EQ(value("tenpercentmessage"), "");
+
+    enter({{"payratestring", "40"}});
+    w().click("calcbutton");
+    EXPECT_EQ(value("tenpercentmessage"), "Trust doesn't meet IRS requirement that remainder equal at least 10%");
+    EXPECT_NO_THROW(arvale::report::ParseTemplate(arvale::report::TemplateText("crut"), "crut"));
+}
+
+}  // namespace

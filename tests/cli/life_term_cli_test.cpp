@@ -1,0 +1,130 @@
+// The life-factor and term-factor windows through arvale-calc: what a user sees on the terminal,
+// the exit status, and the case files and report the run leaves behind.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+class LifeTermCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("arvale-life-term-cli-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    static std::string Quote(const std::string& arg) {
+        std::string q = "'";
+        for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return q + "'";
+    }
+    static std::string Slurp(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    Outcome calc(const std::vector<std::string>& args) {
+        std::string cmd = Quote(ARVALE_CALC);
+        for (const auto& a : args) cmd += " " + Quote(a);
+        cmd += " >" + Quote((dir / "out").string()) + " 2>" + Quote((dir / "err").string()) + " </dev/null";
+        const int raw = std::system(cmd.c_str());
+        Outcome r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = Slurp(dir / "out");
+        r.err = Slurp(dir / "err");
+        return r;
+    }
+
+    fs::path dir;
+};
+
+TEST_F(LifeTermCli, ResultsAreThoseOnScreen) {
+    Outcome r = calc({"TForm1", "interestrate=2.2", "agestring1=65"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              "lifeestateanswerstring\t0.30814\nremainderanswerstring\t0.69186\nannuityanswerstring\t14.0065\n"
+              "annuityadjustmentanswerstring\t1.0000\nadjustedannuityanswerstring\t14.0065\n");
+
+    r = calc({"ttermform", "--json", "interestrate=2.2", "termlength=10"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"results\": {\"termanswer\": \"0.195565\", \"remainderanswer\": \"0.804435\", "
+                         "\"annuityanswer\": \"8.8893\", \"adjustmentanswer\": \"1\", \"adjustedanswer\": \"8.8893\"}"),
+              std::string::npos)
+        << r.out;
+
+    r = calc({"--list"});
+    EXPECT_NE(r.out.find("TForm1\tFactors for a Life or Lives\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Ttermform\tTerm of Years Factors\n"), std::string::npos) << r.out;
+}
+
+TEST_F(LifeTermCli, ChecksAndFaultsExitWith1AndNoResults) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"TForm1", "interestrate=2.2", "agestring1=110"}, "error: Maximum Age = 109!\n"},
+        {{"TForm1", "interestrate=2.2", "numberoflivesstring=0"}, "error: Impermissible response\n"},
+        {{"TForm1", "interestrate=0", "agestring1=65"}, "error: Floating point division by zero\n"},
+        {{"Ttermform", "interestrate=2.2", "termlength="}, "error: '' is not a valid integer value\n"},
+        {{"Ttermform", "interestrate=2.3", "termlength=10"}, "error: Improper Section 7520 rate\n"},
+    };
+    for (const Case& c : cases) {
+        Outcome r = calc(c.args);
+        EXPECT_EQ(r.status, 1) << c.args[2];
+        EXPECT_EQ(r.err, c.err) << c.args[2];
+        EXPECT_EQ(r.out.find("0."), std::string::npos) << c.args[2] << "\n" << r.out;
+    }
+}
+
+TEST_F(LifeTermCli, CaseFilesTravelBetweenRunsAndStayWithTheirCalculator) {
+    const std::string life = (dir / "two.qv2").string();
+    Outcome r = calc({"TForm1", "interestrate=2.2", "numberoflivesstring=2", "agestring1=65", "agestring2=60", "--save", life});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fs::file_size(life), 15u * 8u);
+
+    r = calc({"TForm1", "--open", life});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("remainderanswerstring\t0.58606\n"), std::string::npos) << r.out;
+
+    r = calc({"Ttermform", "--open", life});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("error: Wrong input for term of years factors\n"), std::string::npos) << r.err;
+}
+
+TEST_F(LifeTermCli, ReportIsWritten) {
+#ifdef ARVALE_CLI_WITH_REPORT
+    const std::vector<std::vector<std::string>> runs = {{"TForm1", "interestrate=2.2", "agestring1=65"},
+                                                        {"Ttermform", "interestrate=2.2", "termlength=10"}};
+    for (std::vector<std::string> args : runs) {
+        const fs::path pdf = dir / (args[0] + ".pdf");
+        args.insert(args.end(), {"--report", pdf.string()});
+        Outcome r = calc(args);
+        EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
+        EXPECT_EQ(Slurp(pdf).rfind("%PDF", 0), 0u) << args[0];
+    }
+#else
+    GTEST_SKIP() << "built without the report renderer";
+#endif
+}
+
+}  // namespace
