@@ -333,9 +333,10 @@ qt::FormView* MainWindow::openWindow(const std::string& className) {
     } else {
         view->setParent(this, Qt::Window);
         view->setAttribute(Qt::WA_DeleteOnClose);
+        // Layouts settle only once the window is shown; size it to its controls after that.
+        view->show();
         view->adjustSize();
         CentreOnScreen(view);
-        view->show();
         view->activate();
     }
     return view;

@@ -1,5 +1,6 @@
 #include "shell/qt/form_view.h"
 
+#include <algorithm>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
@@ -136,6 +137,19 @@ FormView::~FormView() {
     if (form_) form_->changed = nullptr;
 }
 
+QSize FormView::sizeHint() const {
+    // The body sits in a scroll area so a small screen can still reach every control; the
+    // window's natural size is the body's, not the scroll area's modest default.
+    QSize hint = QWidget::sizeHint();
+    if (auto* scroll = findChild<QScrollArea*>(QStringLiteral("bodyScroll")); scroll && scroll->widget()) {
+        const QSize content = scroll->widget()->sizeHint();
+        const QSize area = scroll->sizeHint();
+        hint.rwidth() += std::max(0, content.width() - area.width());
+        hint.rheight() += std::max(0, content.height() - area.height());
+    }
+    return hint;
+}
+
 QWidget* FormView::widgetFor(const std::string& name) const {
     auto it = byName_.find(name);
     return it == byName_.end() ? nullptr : bound_[it->second].widget;
@@ -228,7 +242,6 @@ void FormView::build() {
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->addLayout(bodyRow);
     pageLayout->addStretch(1);
-    scroll->setWidget(page);
     outer->addWidget(scroll, 1);
 
     bound_.reserve(form_->controls().size());
@@ -250,6 +263,9 @@ void FormView::build() {
         placeInContainer(c.parent, bound_.back());
         wire(bound_.back());
     }
+
+    // Handed over only now: the scroll area measures its page once, when it receives it.
+    scroll->setWidget(page);
 
     // Tab order follows the declaration order, as the model's does.
     QWidget* previous = nullptr;

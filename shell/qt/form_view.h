@@ -49,6 +49,9 @@ public:
     // The label shown beside a field, when it has one.
     QLabel* labelFor(const std::string& controlName) const;
 
+    // The size that shows every control without scrolling (top-level windows open at it).
+    QSize sizeHint() const override;
+
     // Brings every widget up to date with the model. Called after each model action.
     void refresh();
 
