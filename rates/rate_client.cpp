@@ -286,7 +286,9 @@ HttpReply HttpGet(const std::string& url, std::chrono::milliseconds connectTimeo
                     reply.error = "The rate server at " + where + " closed the connection without an answer";
                 break;
             case httplib::Error::Write:
-                reply.error = "Could not send the request to the rate server at " + where;
+                // The server took the connection and dropped it before the request was out:
+                // to the user that is the same as hanging up without an answer.
+                reply.error = "The rate server at " + where + " closed the connection without an answer";
                 break;
             case httplib::Error::Canceled:
                 if (tooLarge)

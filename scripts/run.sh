@@ -6,7 +6,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 bash scripts/deps.sh
-bash scripts/build.sh build -DARVALE_BENCHMARKS=OFF
+bash scripts/build.sh build
 
 base="${ARVALE_RATE_SERVER:-http://127.0.0.1:8520/}"
 hostport="${base#http://}"; hostport="${hostport%%/*}"

@@ -141,13 +141,6 @@ form::LivesGroup::Options LivesOptions() {
     return o;
 }
 
-form::Control Money(const char* name, const char* label) {
-    form::Control c = form::Edit(name, label, "assumptionsbox");
-    c.money = true;
-    c.text = "$0.00";
-    return c;
-}
-
 form::Control Percent(const char* name) {
     form::Control c = form::Label(name, "%", "resultsbox");
     c.sameRow = true;
@@ -188,13 +181,9 @@ Tformcrat::Tformcrat()
     (*this)["mortalitybox"].sameRow = true;
     lives_.add();
     for (int k = 2; k <= lives_.ageCount(); k += 2) (*this)[lives_.ageName(k)].sameRow = true;
-    form::Control term = form::Edit(kTerm, "Length of Term", "assumptionsbox", 2);
-    term.text = "0";
-    term.enabled = false;
-    term.colour = form::colour::Silver;
-    add(std::move(term));
-    add(Money(kContribution, "Trust Contribution"));
-    add(Money(kAnnuity, "Annual Annuity"));
+    period_.addTerm();
+    add(form::MoneyEdit(kContribution, "Trust Contribution", "assumptionsbox"));
+    add(form::MoneyEdit(kAnnuity, "Annual Annuity", "assumptionsbox"));
 
     form::Control results = form::Group("resultsbox", "Results");
     results.sameRow = true;
@@ -238,9 +227,8 @@ Tformcrat::Tformcrat()
     on("FormActivate", [this] { FormActivate(); });
     on("calcbuttonClick", [this] { calcbuttonClick(); });
     on("BitBtn8Click", [this] { BitBtn8Click(); });
-    for (const char* name : {kTerm, kContribution, kAnnuity})
+    for (const char* name : {kContribution, kAnnuity})
         on(std::string(name) + "Change", [this] { MarkResultsStale(); });
-    on("termstringExit", [this] { termstringExit(); });
 }
 
 void Tformcrat::FormCreate() {
@@ -256,21 +244,6 @@ void Tformcrat::FormCreate() {
 
 void Tformcrat::FormActivate() { setItemIndex("Monthpicker", 0); }
 
-void Tformcrat::termstringExit() {
-    const std::string& text = (*this)[kTerm].text;
-    if (IsBlank(text)) return;
-    if (StrToInt(text) > 20) {
-        error("May not exceed 20 years!");
-        setFocus(kTerm);
-    }
-}
-
-bool Tformcrat::refuse(const std::string& field, const std::string& text) {
-    error(text);
-    setFocus(field);
-    return false;
-}
-
 void Tformcrat::calcbuttonClick() {
     if (!rates_.applyPendingChoice()) return;
     AnnuityTrustInput in;
@@ -279,25 +252,13 @@ void Tformcrat::calcbuttonClick() {
     in.atBeginning = timing_.atBeginning();
     const bool lives = in.period != TrustPeriod::TermOfYears;
 
-    // Only what the chosen period uses is read: a term of years reads no ages, a life no term.
     if (lives) mortality_.loadSelectedTable();
     in.i = rates_.rate() / 100;
-    int count = 0;
-    if (lives) {
-        count = lives_.readLives();
-        if (count <= 0) return (void)refuse(lives_.countName(), "Impermissible response");
-        if (count > 10) return (void)refuse(lives_.countName(), "Maximum Number of Lives = 10");
-        in.ages = lives_.readAges(count);
-        for (int k = 1; k <= count; ++k) {
-            const int age = in.ages[static_cast<std::size_t>(k - 1)];
-            if (age > 109) return (void)refuse(lives_.ageName(k), "Maximum Age = 109!");
-            if (age < 0) return (void)refuse(lives_.ageName(k), "Minimum Age = 0!");
-        }
-    }
-    if (in.period != TrustPeriod::LifeOrLives) {
-        in.term = StrToInt((*this)[kTerm].text);
-        if (in.term < 0) return (void)refuse(kTerm, "Minimum Term = 0!");
-    }
+    std::optional<TrustPeriodGroup::Measures> measures = period_.readChecked();
+    if (!measures) return;
+    const int count = measures->lives;
+    in.ages = std::move(measures->ages);
+    in.term = measures->term;
     in.contribution = amount(kContribution);
     in.annuity = amount(kAnnuity);
     // Both are divisors of the payout and remainder tests: refused before anything is computed.
@@ -352,14 +313,8 @@ void Tformcrat::BitBtn8Click() {
     period_.reset();
     mortality_.reset();
     timing_.reset();
-    // The amounts themselves go back to 0 with their texts: a Calculate after Clear must not use
-    // figures the window no longer shows.
-    for (const char* name : {kContribution, kAnnuity}) {
-        form::Control& c = (*this)[name];
-        c.amount = 0;
-        c.edited = false;
-        setText(name, "0");
-    }
+    clearAmount(kContribution);
+    clearAmount(kAnnuity);
     period_.apply();
     setFocus(firstInput);
 }
@@ -367,19 +322,11 @@ void Tformcrat::BitBtn8Click() {
 std::optional<std::string> Tformcrat::frxReport1GetValue(const std::string& name) {
     const auto text = [this](const std::string& control) { return (*this)[control].text; };
     const bool termOfYears = calculatedPeriod_ == TrustPeriod::TermOfYears;
-    const char* heading = calculatedPeriod_ == TrustPeriod::LifeOrLives
-                              ? "Charitable Remainder Annuity Trust for a Life or Lives"
-                          : termOfYears ? "Charitable Remainder Annuity Trust for a Term of Years"
-                                        : "Charitable Remainder Annuity Trust for Shorter of a Life or Lives or a "
-                                          "Term of Years";
     std::map<std::string, std::string> values = {
-        {"heading", heading},
         {"interest", text("interestrate")},
         {"frequency", frequency_.word()},
         {"beginorend", timing_.word()},
         {"numberoflives", termOfYears ? "N/A" : text(lives_.countName())},
-        {"agelabel", calculatedLives_ > 1 ? "Ages:" : "Age:"},
-        {"term", calculatedPeriod_ == TrustPeriod::LifeOrLives ? "N/A" : text(kTerm)},
         {"contribution", text(kContribution)},
         {"annualannuity", text(kAnnuity)},
         {"p/o rate", text("payratestring")},
@@ -394,9 +341,7 @@ std::optional<std::string> Tformcrat::frxReport1GetValue(const std::string& name
         {"tenpercentmessage",
          remainderBelowTenPercent_ ? "Trust doesn\"t meet IRS requirement that remainder equal at least 10%" : ""},
     };
-    values["age1"] = termOfYears ? "N/A" : text(lives_.ageName(1));
-    for (int k = 2; k <= lives_.ageCount(); ++k)
-        values["age" + std::to_string(k)] = !termOfYears && k <= calculatedLives_ ? text(lives_.ageName(k)) : "";
+    period_.reportValues(values, "Charitable Remainder Annuity Trust", calculatedPeriod_, calculatedLives_);
     return report::ValueTable(std::move(values))(name);
 }
 

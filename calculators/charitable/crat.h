@@ -61,8 +61,6 @@ private:
     void FormActivate();
     void calcbuttonClick();
     void BitBtn8Click();
-    void termstringExit();
-    bool refuse(const std::string& field, const std::string& text);
 
     form::RateGroup rates_;
     form::FrequencyList frequency_;

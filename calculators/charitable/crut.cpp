@@ -91,15 +91,8 @@ Tform12::Tform12()
     add(form::Group("agesbox", "Ages", "assumptionsbox"));
     lives_.add();
     for (int k = 2; k <= lives_.ageCount(); k += 2) (*this)[lives_.ageName(k)].sameRow = true;
-    form::Control term = form::Edit(kTerm, "Length of Term", "assumptionsbox", 2);
-    term.text = "0";
-    term.enabled = false;
-    term.colour = form::colour::Silver;
-    add(std::move(term));
-    form::Control contribution = form::Edit(kContribution, "Trust Contribution", "assumptionsbox");
-    contribution.money = true;
-    contribution.text = "$0.00";
-    add(std::move(contribution));
+    period_.addTerm();
+    add(form::MoneyEdit(kContribution, "Trust Contribution", "assumptionsbox"));
 
     form::Control results = form::Group("resultsbox", "Results");
     results.sameRow = true;
@@ -138,11 +131,10 @@ Tform12::Tform12()
     on("FormActivate", [this] { setItemIndex("Monthpicker", 0); });
     on("calcbuttonClick", [this] { calcbuttonClick(); });
     on("BitBtn8Click", [this] { BitBtn8Click(); });
-    for (const char* name : {kPayout, kLag, kTerm, kContribution})
+    for (const char* name : {kPayout, kLag, kContribution})
         on(std::string(name) + "Change", [this] { MarkResultsStale(); });
     on("payratestringExit", [this] { payratestringExit(); });
     on("lagstringExit", [this] { lagstringExit(); });
-    on("termstringExit", [this] { termstringExit(); });
 }
 
 void Tform12::FormCreate() {
@@ -188,46 +180,18 @@ void Tform12::lagstringExit() {
     }
 }
 
-void Tform12::termstringExit() {
-    const std::string& text = (*this)[kTerm].text;
-    if (IsBlank(text)) return;
-    if (StrToInt(text) > 20) {
-        error("May not exceed 20 years!");
-        setFocus(kTerm);
-    }
-}
-
-bool Tform12::refuse(const std::string& field, const std::string& text) {
-    error(text);
-    setFocus(field);
-    return false;
-}
-
 void Tform12::calcbuttonClick() {
     if (!rates_.applyPendingChoice()) return;
     UnitrustInput in;
     in.period = period_.period();
     const bool lives = in.period != TrustPeriod::TermOfYears;
     if (lives) mortality_.loadSelectedTable();
-
-    // Only what the chosen period uses is read: a term of years reads no ages, a life no term.
     in.i = rates_.rate() / 100;
-    int count = 0;
-    if (lives) {
-        count = lives_.readLives();
-        if (count <= 0) return (void)refuse(lives_.countName(), "Impermissible response");
-        if (count > 10) return (void)refuse(lives_.countName(), "Maximum Number of Lives = 10");
-        in.ages = lives_.readAges(count);
-        for (int k = 1; k <= count; ++k) {
-            const int age = in.ages[static_cast<std::size_t>(k - 1)];
-            if (age > 109) return (void)refuse(lives_.ageName(k), "Maximum Age = 109!");
-            if (age < 0) return (void)refuse(lives_.ageName(k), "Minimum Age = 0!");
-        }
-    }
-    if (in.period != TrustPeriod::LifeOrLives) {
-        in.term = StrToInt((*this)[kTerm].text);
-        if (in.term < 0) return (void)refuse(kTerm, "Minimum Term = 0!");
-    }
+    std::optional<TrustPeriodGroup::Measures> measures = period_.readChecked();
+    if (!measures) return;
+    const int count = measures->lives;
+    in.ages = std::move(measures->ages);
+    in.term = measures->term;
     in.m = frequency_.m();
     in.lag = StrToInt((*this)[kLag].text);
     in.payout = StrToFloat((*this)[kPayout].text);
@@ -273,10 +237,7 @@ void Tform12::BitBtn8Click() {
     for (int k = 1; k <= lives_.ageCount(); ++k) setText(lives_.ageName(k), "");
     setText(kPayout, "");
     setText(kLag, "");
-    form::Control& contribution = (*this)[kContribution];
-    contribution.amount = 0;  // the kept amount follows the text it shows
-    contribution.edited = false;
-    setText(kContribution, "0");
+    clearAmount(kContribution);
     period_.reset();
     frequency_.selectForM(4);
     MarkResultsStale();
@@ -287,19 +248,10 @@ void Tform12::BitBtn8Click() {
 
 std::optional<std::string> Tform12::frxReport1GetValue(const std::string& name) {
     const auto text = [this](const std::string& control) { return (*this)[control].text; };
-    const bool termOfYears = calculatedPeriod_ == TrustPeriod::TermOfYears;
-    const char* heading = calculatedPeriod_ == TrustPeriod::LifeOrLives
-                              ? "Charitable Remainder Unitrust for a Life or Lives"
-                          : termOfYears ? "Charitable Remainder Unitrust for a Term of Years"
-                                        : "Charitable Remainder Unitrust for Shorter of a Life or Lives or a Term of "
-                                          "Years";
     std::map<std::string, std::string> values = {
-        {"heading", heading},
         {"interest", text("interestrate")},
         {"frequency", frequency_.word()},
         {"numberoflives", text(lives_.countName())},
-        {"agelabel", calculatedLives_ > 1 ? "Ages:" : "Age:"},
-        {"term", calculatedPeriod_ == TrustPeriod::LifeOrLives ? "N/A" : text(kTerm)},
         {"contribution", text(kContribution)},
         {"payrate", text(kPayout)},
         {"lag", text(kLag)},
@@ -312,9 +264,7 @@ std::optional<std::string> Tform12::frxReport1GetValue(const std::string& name) 
         {"tenpercentmessage",
          remainderBelowTenPercent_ ? "Trust doesn't meet IRS requirement that remainder equal at least 10%" : ""},
     };
-    values["age1"] = termOfYears ? "N/A" : text(lives_.ageName(1));
-    for (int k = 2; k <= lives_.ageCount(); ++k)
-        values["age" + std::to_string(k)] = !termOfYears && k <= calculatedLives_ ? text(lives_.ageName(k)) : "";
+    period_.reportValues(values, "Charitable Remainder Unitrust", calculatedPeriod_, calculatedLives_);
     return report::ValueTable(std::move(values))(name);
 }
 

@@ -49,8 +49,6 @@ private:
     void BitBtn8Click();
     void payratestringExit();
     void lagstringExit();
-    void termstringExit();
-    bool refuse(const std::string& field, const std::string& text);
 
     form::RateGroup rates_;
     form::FrequencyList frequency_;

@@ -59,6 +59,56 @@ void TrustPeriodGroup::wireLives() {
     }
 }
 
+void TrustPeriodGroup::addTerm() {
+    form::Control term = form::Edit(options_.term, "Length of Term", options_.parent, 2);
+    term.text = "0";
+    term.enabled = false;
+    term.colour = form::colour::Silver;
+    form_.add(std::move(term));
+    const std::string name = options_.term;
+    form_.on(name + "Change", [this] { form_.MarkResultsStale(); });
+    form_.on(name + "Exit", [this, name] {
+        const std::string& text = form_[name].text;
+        if (IsBlank(text)) return;
+        if (StrToInt(text) > 20) {
+            form_.error("May not exceed 20 years!");
+            form_.setFocus(name);
+        }
+    });
+}
+
+std::optional<TrustPeriodGroup::Measures> TrustPeriodGroup::readChecked() {
+    Measures in;
+    if (livesMeasured()) {
+        in.lives = lives_.readLives();
+        std::optional<std::vector<int>> ages = lives_.readCheckedAges(in.lives);
+        if (!ages) return std::nullopt;
+        in.ages = std::move(*ages);
+    }
+    if (period() != TrustPeriod::LifeOrLives) {
+        in.term = StrToInt(form_[options_.term].text);
+        if (in.term < 0) {
+            form_.refuse(options_.term, "Minimum Term = 0!");
+            return std::nullopt;
+        }
+    }
+    return in;
+}
+
+void TrustPeriodGroup::reportValues(std::map<std::string, std::string>& values, const std::string& trust,
+                                    TrustPeriod calculated, int lives) const {
+    const auto text = [this](const std::string& control) { return form_[control].text; };
+    const bool termOfYears = calculated == TrustPeriod::TermOfYears;
+    values["heading"] = trust + (calculated == TrustPeriod::LifeOrLives ? " for a Life or Lives"
+                                 : termOfYears ? " for a Term of Years"
+                                               : " for Shorter of a Life or Lives or a Term of Years");
+    values["agelabel"] = lives > 1 ? "Ages:" : "Age:";
+    values["term"] = calculated == TrustPeriod::LifeOrLives ? "N/A" : text(options_.term);
+    values["age1"] = termOfYears ? "N/A" : text(lives_.ageName(1));
+    for (int k = 2; k <= lives_.ageCount(); ++k)
+        values["age" + std::to_string(k)] = !termOfYears && k <= lives ? text(lives_.ageName(k)) : "";
+}
+
 void TrustPeriodGroup::reset() { form_.setChecked(kLife); }
 
 TrustPeriod TrustPeriodGroup::period() const {

@@ -1,9 +1,12 @@
 #pragma once
 // What the charitable remainder trust windows share beyond the common groups: the payment period
-// (life or lives, a term of years, or the shorter of the two) with the controls it enables, lenient
-// handling of a number-of-lives or age field that is momentarily empty, and the case-file value of a
-// whole-number field.
+// (life or lives, a term of years, or the shorter of the two) with the controls it enables, the
+// term field, lenient handling of a number-of-lives or age field that is momentarily empty, what
+// Calculate reads and refuses for the period, the report's lives and term, and the case-file value
+// of a whole-number field.
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,27 @@ public:
     // The number of lives and the ages: an empty field is left alone until Calculate reads it (no
     // conversion message while the user retypes it), a number enables its ages as usual.
     void wireLives();
+    // The term field (options.term, "Length of Term", 0, disabled until a term applies): a change
+    // marks the results stale, leaving it with more than 20 years says "May not exceed 20 years!"
+    // and keeps the focus there (an empty field is left alone until Calculate reads it).
+    void addTerm();
+
+    // What Calculate reads for the checked period, and only that: a term of years reads no ages, a
+    // life no term. The lives are refused as LivesGroup::readCheckedAges refuses them, a negative
+    // term with "Minimum Term = 0!" (message and focus); nullopt once refused.
+    struct Measures {
+        int lives = 0;  // 0 when no lives are measured
+        std::vector<int> ages;
+        int term = 0;
+    };
+    std::optional<Measures> readChecked();
+
+    // The report's "heading" ("<trust> for a Life or Lives", "... for a Term of Years", "... for
+    // Shorter of a Life or Lives or a Term of Years"), "agelabel", "term" and "age1".."ageN" for a
+    // calculation made for `calculated` with `lives` lives: "N/A" for what that period does not use,
+    // ages beyond the lives empty.
+    void reportValues(std::map<std::string, std::string>& values, const std::string& trust, TrustPeriod calculated,
+                      int lives) const;
 
     void reset();  // life or lives
     TrustPeriod period() const;

@@ -105,29 +105,15 @@ void TForm1::FormActivate() {
     (*this)[calcButton].caption = form::kCalculateCaption;
 }
 
-bool TForm1::livesAndAgesInRange(int lives) {
-    const auto refuse = [this](const std::string& field, const char* text) {
-        error(text);
-        setFocus(field);
-        return false;
-    };
-    if (lives <= 0) return refuse(lives_.countName(), "Impermissible response");
-    if (lives > 10) return refuse(lives_.countName(), kMaxLives);
-    for (int k = 1; k <= lives; ++k) {
-        const int age = lives_.readAge(k);
-        if (age > 109) return refuse(lives_.ageName(k), "Maximum Age = 109!");
-        if (age < 0) return refuse(lives_.ageName(k), "Minimum Age = 0!");
-    }
-    return true;
-}
-
 void TForm1::calcbuttonClick() {
     mortality_.loadSelectedTable();
     const double i = rates_.rate() / 100;
     const int n = lives_.readLives();
     std::vector<int> ages;
     for (int k = 1; k <= lives_.ageCount(); ++k) ages.push_back(lives_.readAge(k));  // all are read, n used
-    if (!livesAndAgesInRange(n)) return;
+    // The field checks again, for values that reach Calculate unchecked (a case file, a field typed
+    // and Calculate pressed through another route).
+    if (!lives_.readCheckedAges(n)) return;
 
     const LifeFactorResults r = LifeFactors(std::span<const int>(ages).first(static_cast<std::size_t>(n)), i,
                                             frequency_.m());

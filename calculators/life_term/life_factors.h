@@ -35,9 +35,6 @@ private:
     void FormActivate();
     void calcbuttonClick();
     void BitBtn8Click();
-    // The field checks Calculate does not otherwise repeat, for values that reach it unchecked
-    // (a case file, a field typed and Calculate pressed through another route).
-    bool livesAndAgesInRange(int lives);
 
     form::RateGroup rates_;
     form::LivesGroup lives_;

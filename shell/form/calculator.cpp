@@ -115,6 +115,19 @@ void CalculatorForm::setAmount(std::string_view name, double value, int decimals
     setText(name, FormatCurrency(value, decimals));
 }
 
+void CalculatorForm::clearAmount(std::string_view name) {
+    Control& c = (*this)[name];
+    c.amount = 0;
+    c.edited = false;
+    setText(name, "0");
+}
+
+bool CalculatorForm::refuse(std::string_view field, const std::string& text) {
+    error(text);
+    setFocus(field);
+    return false;
+}
+
 double CalculatorForm::floatOf(std::string_view name) { return StrToFloat((*this)[name].text); }
 
 int CalculatorForm::intOf(std::string_view name) { return StrToInt((*this)[name].text); }

@@ -82,6 +82,13 @@ public:
     // The kept amount of a money field (what Calculate and Save use).
     double amount(std::string_view name);
     void setAmount(std::string_view name, double value, int decimals = 2);  // keeps and shows "%m"
+    // Clear: the kept amount 0 with the text "0", so a Calculate after Clear cannot use a figure
+    // the window no longer shows.
+    void clearAmount(std::string_view name);
+
+    // ---- refusals ----
+    // Calculate refusing an input: the message, the focus back on the field, and false to return.
+    bool refuse(std::string_view field, const std::string& text);
 
     // ---- case files ----
     CaseFileLayout caseFile;

@@ -481,6 +481,13 @@ Control Edit(std::string name, std::string label, std::string parent, int maxLen
     return c;
 }
 
+Control MoneyEdit(std::string name, std::string label, std::string parent) {
+    Control c = Edit(std::move(name), std::move(label), std::move(parent));
+    c.money = true;
+    c.text = "$0.00";
+    return c;
+}
+
 Control Result(std::string name, std::string label, std::string parent, int helpContext) {
     Control c = Edit(std::move(name), std::move(label), std::move(parent), 0, helpContext);
     c.readOnly = true;

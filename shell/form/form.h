@@ -224,6 +224,8 @@ private:
 
 // Builders that keep calculator declarations short.
 Control Edit(std::string name, std::string label, std::string parent, int maxLength = 0, int helpContext = 0);
+// An edit holding a dollar amount (Control::money), "$0.00" until the user types one.
+Control MoneyEdit(std::string name, std::string label, std::string parent);
 Control Result(std::string name, std::string label, std::string parent, int helpContext = 0);
 Control Combo(std::string name, std::string label, std::string parent, std::vector<std::string> items);
 Control DropDown(std::string name, std::string label, std::string parent, std::vector<std::string> items);

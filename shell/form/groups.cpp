@@ -327,6 +327,25 @@ std::vector<int> LivesGroup::readAges(int n) {
     return ages;
 }
 
+std::optional<std::vector<int>> LivesGroup::readCheckedAges(int n) {
+    const auto refuse = [this](const std::string& field, const std::string& text) {
+        form_.refuse(field, text);
+        return std::nullopt;
+    };
+    if (n <= 0) return refuse(options_.countName, "Impermissible response");
+    if (n > options_.maxLives) return refuse(options_.countName, tooManyOnExit());
+    std::vector<int> ages = readAges(n);
+    for (int k = 1; k <= static_cast<int>(ages.size()); ++k) {
+        const int age = ages[static_cast<std::size_t>(k - 1)];
+        if (age > options_.maxAge) return refuse(ageName(k), options_.maxAgeMessage);
+        if (age < options_.minAge)
+            return refuse(ageName(k), options_.minAgeMessage.empty()
+                                          ? "Minimum Age = " + std::to_string(options_.minAge) + "!"
+                                          : options_.minAgeMessage);
+    }
+    return ages;
+}
+
 void LivesGroup::onAgeExit(int k) {
     const int age = readAge(k);
     if (age > options_.maxAge) {

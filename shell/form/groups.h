@@ -221,6 +221,12 @@ public:
     int readLives();                      // reads the field now (conversion fault when not a number)
     int readAge(int k);                   // 1-based
     std::vector<int> readAges(int n);     // ages 1..n
+    // Calculate's check of n lives (n as read from the count): the ages 1..n read, then refused as
+    // leaving the fields refuses them, with the message and the focus on the field: "Impermissible
+    // response" for n <= 0, too many lives, an age above maxAge, and also an age below minAge (the
+    // minAgeMessage, else "Minimum Age = <minAge>!"), which no calculation can value. nullopt once
+    // refused.
+    std::optional<std::vector<int>> readCheckedAges(int n);
     std::string countName() const { return options_.countName; }
     std::string ageName(int k) const { return options_.agePrefix + std::to_string(k); }
     int ageCount() const { return options_.ages; }

@@ -1,66 +1,17 @@
 // The charitable remainder trust windows through arvale-calc: results on standard output, the
 // qualification notices as warnings on standard error.
 
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
+#include "run_cli.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace arvale::cli_test;
 
-struct CliRun {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string Quote(const std::string& arg) {
-    std::string q = "'";
-    for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class CharitableCli : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("arvale-charitable-cli-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    CliRun calc(const std::vector<std::string>& args) {
-        std::string cmd = Quote(ARVALE_CALC);
-        for (const auto& a : args) cmd += " " + Quote(a);
-        cmd += " >" + Quote((dir / "out").string()) + " 2>" + Quote((dir / "err").string()) + " </dev/null";
-        const int raw = std::system(cmd.c_str());
-        CliRun r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = Slurp(dir / "out");
-        r.err = Slurp(dir / "err");
-        return r;
-    }
-
-    fs::path dir;
-};
+class CharitableCli : public RunCli {};
 
 TEST_F(CharitableCli, AnnuityTrustThatFlunksTheExhaustionTest) {
-    const CliRun r = calc({"Tformcrat", "interestrate=2.2", "agestring1=60", "trustcontributiontext=100000",
-                        "annualannuitytext=10000"});
+    const CliOutcome r = calc({"Tformcrat", "interestrate=2.2", "agestring1=60", "trustcontributiontext=100000",
+                              "annualannuitytext=10000"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("probexhstring\t81.160\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.err,
@@ -69,7 +20,7 @@ TEST_F(CharitableCli, AnnuityTrustThatFlunksTheExhaustionTest) {
 }
 
 TEST_F(CharitableCli, AnnuityTrustRefusesAZeroContribution) {
-    const CliRun r = calc({"Tformcrat", "interestrate=2.2", "agestring1=60", "annualannuitytext=10000"});
+    const CliOutcome r = calc({"Tformcrat", "interestrate=2.2", "agestring1=60", "annualannuitytext=10000"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "error: Enter a trust contribution greater than zero.\n");
     EXPECT_NE(r.out.find("annuityvaluetext\t\n"), std::string::npos) << r.out;
@@ -77,8 +28,8 @@ TEST_F(CharitableCli, AnnuityTrustRefusesAZeroContribution) {
 
 TEST_F(CharitableCli, UnitrustCaseSavedAndOpenedAgain) {
     const std::string file = (dir / "case.qve").string();
-    CliRun r = calc({"Tform12", "interestrate=2.2", "payratestring=5", "agestring1=65", "contributionstring=100000",
-                  "--save", file});
+    CliOutcome r = calc({"Tform12", "interestrate=2.2", "payratestring=5", "agestring1=65",
+                         "contributionstring=100000", "--save", file});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "adjstring\t1.000000\nadjustedpayratestring\t5.000\nlifefactorstring\t0.55546\n"

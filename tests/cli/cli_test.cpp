@@ -1,66 +1,17 @@
 // arvale-calc as a user runs it: a real process, its standard output, standard error and exit status.
 
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
+
+#include "run_cli.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace arvale::cli_test;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string Quote(const std::string& arg) {
-    std::string q = "'";
-    for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class Cli : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("arvale-cli-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    Outcome run(const char* program, const std::vector<std::string>& args) {
-        std::string cmd = Quote(program);
-        for (const auto& a : args) cmd += " " + Quote(a);
-        cmd += " >" + Quote((dir / "out").string()) + " 2>" + Quote((dir / "err").string()) + " </dev/null";
-        const int raw = std::system(cmd.c_str());
-        Outcome r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = Slurp(dir / "out");
-        r.err = Slurp(dir / "err");
-        return r;
-    }
-    Outcome calc(const std::vector<std::string>& args) { return run(ARVALE_CALC, args); }
-    Outcome fixture(const std::vector<std::string>& args) { return run(ARVALE_CALC_FIXTURE, args); }
-
-    fs::path dir;
-};
+class Cli : public RunCli {};
 
 TEST_F(Cli, NearestAgeIsPrintedAsOnScreen) {
-    Outcome r = calc({"Tcalendar", "DateTimePicker1=1950-06-15", "DateTimePicker2=2015-06-15"});
+    CliOutcome r = calc({"Tcalendar", "DateTimePicker1=1950-06-15", "DateTimePicker2=2015-06-15"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "answer\t65\n");
     EXPECT_EQ(r.err, "");
@@ -71,7 +22,7 @@ TEST_F(Cli, NearestAgeIsPrintedAsOnScreen) {
 }
 
 TEST_F(Cli, JsonHoldsWindowInputsResultsAndMessages) {
-    Outcome r = calc({"tcalendar", "--json", "DateTimePicker1=1950-06-15", "DateTimePicker2=2015-12-16"});
+    CliOutcome r = calc({"tcalendar", "--json", "DateTimePicker1=1950-06-15", "DateTimePicker2=2015-12-16"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "{\"window\": \"Tcalendar\", \"inputs\": {\"DateTimePicker1\": \"1950-06-15\", \"DateTimePicker2\": "
@@ -79,7 +30,7 @@ TEST_F(Cli, JsonHoldsWindowInputsResultsAndMessages) {
 }
 
 TEST_F(Cli, ListAndHelp) {
-    Outcome r = calc({"--list"});
+    CliOutcome r = calc({"--list"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Tcalendar\tNearest Age Calculator\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("TCliFixture"), std::string::npos);  // test windows stay out of the program
@@ -117,7 +68,7 @@ TEST_F(Cli, CommandLineErrorsExitWith2AndAClearMessage) {
     for (const auto& c : cases) {
         std::string shown;
         for (const auto& a : c.args) shown += a + " ";
-        Outcome r = fixture(c.args);
+        CliOutcome r = fixture(c.args);
         EXPECT_EQ(r.status, 2) << shown;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << shown << "\n" << r.err;
         EXPECT_NE(r.err.find("usage: arvale-calc"), std::string::npos) << shown;
@@ -126,8 +77,8 @@ TEST_F(Cli, CommandLineErrorsExitWith2AndAClearMessage) {
 }
 
 TEST_F(Cli, CompletedCalculationOfACalculatorWindow) {
-    Outcome r = fixture({"TCliFixture", "--json", "interestrate=5", "agestring1=10", "freqbox=Monthly", "beginningbutton=1",
-                     "roundbox=1"});
+    CliOutcome r = fixture({"TCliFixture", "--json", "interestrate=5", "agestring1=10", "freqbox=Monthly",
+                            "beginningbutton=1", "roundbox=1"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "{\"window\": \"TCliFixture\", \"inputs\": {\"interestrate\": \"5\", \"agestring1\": \"10\", \"freqbox\": "
@@ -143,7 +94,7 @@ TEST_F(Cli, CompletedCalculationOfACalculatorWindow) {
 
 TEST_F(Cli, FieldCheckOrFaultStopsWithExit1) {
     // The field check fires when the field is left; Calculate is then not pressed.
-    Outcome r = fixture({"TCliFixture", "--json", "agestring1=110", "interestrate=3"});
+    CliOutcome r = fixture({"TCliFixture", "--json", "agestring1=110", "interestrate=3"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "error: Maximum Age = 109!\n");
     EXPECT_NE(r.out.find("\"results\": {\"factor\": \"\", \"summary\": \"\"}"), std::string::npos) << r.out;
@@ -163,7 +114,7 @@ TEST_F(Cli, FieldCheckOrFaultStopsWithExit1) {
 
 TEST_F(Cli, SavedCaseFileOpensAgain) {
     const std::string file = (dir / "case.fix").string();
-    Outcome r = fixture({"TCliFixture", "interestrate=4.4", "agestring1=70", "--save", file});
+    CliOutcome r = fixture({"TCliFixture", "interestrate=4.4", "agestring1=70", "--save", file});
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_TRUE(fs::exists(file));
 
@@ -192,7 +143,7 @@ TEST_F(Cli, SavedCaseFileOpensAgain) {
 TEST_F(Cli, ReportIsWrittenAsPdfAfterACompletedCalculation) {
     const fs::path pdf = dir / "fixture.pdf";
 #ifdef ARVALE_CLI_WITH_REPORT
-    Outcome r = fixture({"TCliFixture", "interestrate=5", "--report", pdf.string()});
+    CliOutcome r = fixture({"TCliFixture", "interestrate=5", "--report", pdf.string()});
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_TRUE(fs::exists(pdf));
     EXPECT_EQ(Slurp(pdf).rfind("%PDF", 0), 0u);
@@ -211,7 +162,7 @@ TEST_F(Cli, ReportIsWrittenAsPdfAfterACompletedCalculation) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("Tcalendar has no report"), std::string::npos) << r.err;
 #else
-    Outcome r = fixture({"TCliFixture", "--report", pdf.string()});
+    CliOutcome r = fixture({"TCliFixture", "--report", pdf.string()});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("--report needs the report renderer"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(pdf));

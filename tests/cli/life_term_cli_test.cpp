@@ -1,63 +1,16 @@
 // The life-factor and term-factor windows through arvale-calc: what a user sees on the terminal,
 // the exit status, and the case files and report the run leaves behind.
 
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
+#include "run_cli.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace arvale::cli_test;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-class LifeTermCli : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("arvale-life-term-cli-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    static std::string Quote(const std::string& arg) {
-        std::string q = "'";
-        for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        return q + "'";
-    }
-    static std::string Slurp(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    Outcome calc(const std::vector<std::string>& args) {
-        std::string cmd = Quote(ARVALE_CALC);
-        for (const auto& a : args) cmd += " " + Quote(a);
-        cmd += " >" + Quote((dir / "out").string()) + " 2>" + Quote((dir / "err").string()) + " </dev/null";
-        const int raw = std::system(cmd.c_str());
-        Outcome r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = Slurp(dir / "out");
-        r.err = Slurp(dir / "err");
-        return r;
-    }
-
-    fs::path dir;
-};
+class LifeTermCli : public RunCli {};
 
 TEST_F(LifeTermCli, ResultsAreThoseOnScreen) {
-    Outcome r = calc({"TForm1", "interestrate=2.2", "agestring1=65"});
+    CliOutcome r = calc({"TForm1", "interestrate=2.2", "agestring1=65"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out,
@@ -89,7 +42,7 @@ TEST_F(LifeTermCli, ChecksAndFaultsExitWith1AndNoResults) {
         {{"Ttermform", "interestrate=2.3", "termlength=10"}, "error: Improper Section 7520 rate\n"},
     };
     for (const Case& c : cases) {
-        Outcome r = calc(c.args);
+        CliOutcome r = calc(c.args);
         EXPECT_EQ(r.status, 1) << c.args[2];
         EXPECT_EQ(r.err, c.err) << c.args[2];
         EXPECT_EQ(r.out.find("0."), std::string::npos) << c.args[2] << "\n" << r.out;
@@ -98,7 +51,7 @@ TEST_F(LifeTermCli, ChecksAndFaultsExitWith1AndNoResults) {
 
 TEST_F(LifeTermCli, CaseFilesTravelBetweenRunsAndStayWithTheirCalculator) {
     const std::string life = (dir / "two.qv2").string();
-    Outcome r = calc({"TForm1", "interestrate=2.2", "numberoflivesstring=2", "agestring1=65", "agestring2=60", "--save", life});
+    CliOutcome r = calc({"TForm1", "interestrate=2.2", "numberoflivesstring=2", "agestring1=65", "agestring2=60", "--save", life});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(fs::file_size(life), 15u * 8u);
 
@@ -118,7 +71,7 @@ TEST_F(LifeTermCli, ReportIsWritten) {
     for (std::vector<std::string> args : runs) {
         const fs::path pdf = dir / (args[0] + ".pdf");
         args.insert(args.end(), {"--report", pdf.string()});
-        Outcome r = calc(args);
+        CliOutcome r = calc(args);
         EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
         EXPECT_EQ(Slurp(pdf).rfind("%PDF", 0), 0u) << args[0];
     }

@@ -49,6 +49,25 @@ private:
 // A loopback port on which nothing listens (bound, then released).
 int UnusedLoopbackPort();
 
+// A socket listening on a free loopback port that never accepts by itself: the kernel completes
+// the handshakes, so a client connects and then waits. Closed by the destructor; throws
+// std::runtime_error when no port can be had.
+class LoopbackListener {
+public:
+    explicit LoopbackListener(int backlog);
+    ~LoopbackListener();
+    LoopbackListener(const LoopbackListener&) = delete;
+    LoopbackListener& operator=(const LoopbackListener&) = delete;
+
+    int fd() const { return fd_; }
+    int port() const { return port_; }
+    std::string where() const { return "127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
 // Sends raw bytes to 127.0.0.1:port and returns the first reply (headers and
 // Content-Length body), or what came before the peer closed or timeout.
 std::string RawExchange(int port, const std::string& request,

@@ -1,7 +1,5 @@
 // Integration tests against the real arvale-rated, started as a child process
 // on a free loopback port.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,6 +23,7 @@ namespace arvale::rates {
 namespace {
 
 using testing::ChildServer;
+using testing::LoopbackListener;
 using testing::RawExchange;
 using testing::RunProgram;
 using testing::StatusOf;
@@ -207,15 +206,8 @@ TEST(RateServerProcess, ArgumentsAndDataProblemsEndWithAClearMessage) {
     fs::copy_file(fs::path(ARVALE_TEST_DATA_DIR) / "section7520_rates.csv", noAmounts / "section7520_rates.csv");
 
     // A port that is already taken.
-    const int taken = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(listen(taken, 1), 0);
-    getsockname(taken, reinterpret_cast<sockaddr*>(&addr), &len);
-    const std::string takenPort = std::to_string(ntohs(addr.sin_port));
+    const LoopbackListener taken(1);
+    const std::string takenPort = std::to_string(taken.port());
 
     struct Case {
         std::vector<std::string> args;
@@ -243,7 +235,6 @@ TEST(RateServerProcess, ArgumentsAndDataProblemsEndWithAClearMessage) {
             EXPECT_NE(run.err.find("Usage:"), std::string::npos);
         }
     }
-    close(taken);
     fs::remove_all(bad);
 }
 
@@ -261,20 +252,12 @@ TEST(HttpGetFailures, ServerDownIsReportedAtOnce) {
 
 TEST(HttpGetFailures, SilentServerTimesOutWithinTheReadTimeout) {
     // A listener that completes the handshake (the kernel does) and never answers.
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(listen(fd, 4), 0);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    const std::string where = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+    const LoopbackListener silent(4);
+    const std::string where = silent.where();
 
     const auto start = Clock::now();
     const auto r = HttpGet("http://" + where + "/7520Rates/12016.rate", 1s, 300ms);
     const auto took = Clock::now() - start;
-    close(fd);
 
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, "The rate server at " + where + " did not answer within 0.3 seconds");
@@ -283,16 +266,9 @@ TEST(HttpGetFailures, SilentServerTimesOutWithinTheReadTimeout) {
 }
 
 TEST(HttpGetFailures, ServerThatHangsUpIsNotMistakenForATimeout) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(listen(fd, 4), 0);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    const std::string where = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
-    std::thread hangUp([fd] {
+    const LoopbackListener listener(4);
+    const std::string where = listener.where();
+    std::thread hangUp([fd = listener.fd()] {
         const int peer = accept(fd, nullptr, nullptr);
         if (peer >= 0) close(peer);
     });
@@ -301,7 +277,6 @@ TEST(HttpGetFailures, ServerThatHangsUpIsNotMistakenForATimeout) {
     const auto r = HttpGet("http://" + where + "/7520Rates/12016.rate", 1s, 2s);
     const auto took = Clock::now() - start;
     hangUp.join();
-    close(fd);
 
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, "The rate server at " + where + " closed the connection without an answer");

@@ -73,6 +73,65 @@ fs::path TempFile(const std::string& name) {
     return fs::temp_directory_path() / ("arvale-charitable-" + std::to_string(::getpid()) + "-" + name);
 }
 
+// A trust case file of 20 six-byte reals: the file code, then 1 in every field.
+void WriteCaseFile(const fs::path& path, int code) {
+    std::ofstream out(path, std::ios::binary);
+    for (int k = 0; k < 20; ++k) {
+        const auto b = arvale::EncodeReal48(k == 0 ? code : 1);
+        out.write(reinterpret_cast<const char*>(b.data()), 6);
+    }
+}
+
+// Both trust windows refuse at Calculate the lives, ages and term their field checks let through
+// (a negative age or term passes on leaving the field), with the message and the focus on the field,
+// and keep the previous results.
+class TrustWindows : public Window {};
+
+TEST_F(TrustWindows, RefuseLivesAgesAndTermAtCalculate) {
+    struct Trust {
+        const char* className;
+        Inputs valid;
+        const char* result;
+    };
+    for (const Trust& t : {Trust{"Tformcrat",
+                                 {{"interestrate", "2.2"}, {"agestring1", "60"}, {"trustcontributiontext", "100000"},
+                                  {"annualannuitytext", "10000"}},
+                                 "annuityvaluetext"},
+                           Trust{"Tform12",
+                                 {{"interestrate", "2.2"}, {"payratestring", "5"}, {"agestring1", "65"},
+                                  {"contributionstring", "100000"}},
+                                 "remaindervaluestring"}}) {
+        SCOPED_TRACE(t.className);
+        open(t.className);
+        enter(t.valid);
+        w().click("calcbutton");
+        ASSERT_TRUE(w().resultsCurrent()) << ::testing::PrintToString(messages());
+        const std::string before = text(t.result);
+
+        struct Case {
+            Inputs inputs;
+            const char* message;
+            const char* focus;
+        };
+        const std::vector<Case> cases = {
+            {{{"numberoflivesstring", "0"}}, "Impermissible response", "numberoflivesstring"},
+            {{{"numberoflivesstring", "11"}}, "Maximum Number of Lives = 10", "numberoflivesstring"},
+            {{{"numberoflivesstring", "2"}, {"agestring2", "-1"}}, "Minimum Age = 0!", "agestring2"},
+            {{{"numberoflivesstring", "1"}, {"combobutton", "1"}, {"termstring", "-1"}}, "Minimum Term = 0!",
+             "termstring"},
+        };
+        for (const Case& c : cases) {
+            enter(c.inputs);
+            messages();
+            w().click("calcbutton");
+            EXPECT_EQ(messages(), Texts{c.message});
+            EXPECT_FALSE(w().resultsCurrent());
+            EXPECT_EQ(text(t.result), before);
+            EXPECT_EQ(w().focused(), c.focus);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Annuity trust
 
@@ -393,13 +452,7 @@ TEST_F(AnnuityTrust, CaseFileOf19SixByteValuesRoundTrips) {
 
     // A unitrust file is refused and changes nothing.
     const fs::path other = TempFile("other.qv7");
-    {
-        std::ofstream out(other, std::ios::binary);
-        for (int k = 0; k < 20; ++k) {
-            const auto b = arvale::EncodeReal48(k == 0 ? 6 : 1);
-            out.write(reinterpret_cast<const char*>(b.data()), 6);
-        }
-    }
+    WriteCaseFile(other, 6);
     messages();
     EXPECT_FALSE(w().openCaseFileAt(other.string()));
     EXPECT_EQ(messages(), Texts{"Wrong input for life unitrust"});
@@ -636,13 +689,7 @@ TEST_F(UnitrustWindow, CaseFileOpensAndRoundTrips) {
 
     // An annuity trust file is not a unitrust case.
     const fs::path crat = TempFile("case.qv7");
-    {
-        std::ofstream out(crat, std::ios::binary);
-        for (int k = 0; k < 20; ++k) {
-            const auto bytes = arvale::EncodeReal48(k == 0 ? 99 : 1);
-            out.write(reinterpret_cast<const char*>(bytes.data()), 6);
-        }
-    }
+    WriteCaseFile(crat, 99);
     messages();
     EXPECT_FALSE(w().openCaseFileAt(crat.string()));
     EXPECT_EQ(messages(), Texts{"Wrong input for life unitrust"});
