@@ -5,12 +5,14 @@
 #include <QEvent>
 #include <QFont>
 #include <QIcon>
+#include <QPointer>
 #include <QStyleFactory>
 #include <QTimer>
 
 #include <cstdio>
 
 #include "app/main_window.h"
+#include "shell/form/registry.h"
 #include "shell/qt/form_view.h"
 #include "shell/qt/qt_services.h"
 
@@ -54,10 +56,19 @@ int main(int argc, char* argv[]) {
                                         QStringLiteral("Open the window of <class> at start (may be repeated)."),
                                         QStringLiteral("class"));
     const QCommandLineOption shotOption(QStringLiteral("screenshot"),
-                                        QStringLiteral("Save a picture of the main window to <file> and end."),
+                                        QStringLiteral("Save a picture of the main window (or of the calendar window opened last) to <file> and end."),
                                         QStringLiteral("file"));
     parser.addOptions({quitOption, openOption, shotOption});
     parser.process(app);
+
+    // An unknown window named on the command line is a usage error, told before any window opens
+    // (a message box would wait for a user who may not be there).
+    for (const QString& className : parser.values(openOption)) {
+        if (!arvale::form::Registry::instance().find(className.toStdString())) {
+            std::fprintf(stderr, "arvale: no window class '%s' (see arvale-calc --list)\n", qPrintable(className));
+            return 2;
+        }
+    }
 
     QApplication::setWindowIcon(QIcon(arvale::app::ProductArtwork(QSize(64, 46))));
     arvale::app::MainWindow window;
@@ -65,13 +76,19 @@ int main(int argc, char* argv[]) {
     if (parser.isSet(quitOption) && !parser.isSet(shotOption))
         window.area()->viewport()->installEventFilter(&quitAfterPaint);
     window.showMaximized();
-    for (const QString& className : parser.values(openOption))
-        if (!window.openWindow(className.toStdString())) return 2;
+    // The picture shows what was opened last: the frame with its children, or a window of its own
+    // (the calendar utilities are not children of the frame).
+    QPointer<QWidget> pictured = &window;
+    for (const QString& className : parser.values(openOption)) {
+        QWidget* view = window.openWindow(className.toStdString());
+        if (!view) return 2;
+        pictured = view->isWindow() ? view : &window;
+    }
 
     if (parser.isSet(shotOption)) {
         const QString file = parser.value(shotOption);
-        QTimer::singleShot(300, &window, [&window, file] {
-            if (!window.grab().save(file)) std::fprintf(stderr, "arvale: cannot write %s\n", qPrintable(file));
+        QTimer::singleShot(300, &window, [pictured, file] {
+            if (!pictured || !pictured->grab().save(file)) std::fprintf(stderr, "arvale: cannot write %s\n", qPrintable(file));
             QApplication::quit();
         });
     } else if (parser.isSet(quitOption)) {

@@ -129,8 +129,10 @@ MainWindow::MainWindow(form::Services* services) {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(QString::fromUtf8(kMainCaption));
     QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(12);
+    font.setPixelSize(11);
     setFont(font);
+    // The menu bar keeps the desktop's menu font: the frame's own font is for its controls.
+    menuBar()->setFont(QApplication::font());
     setWindowIcon(QIcon(ProductArtwork(QSize(64, 46))));
 
     area_ = new FrameArea(this);
@@ -336,6 +338,7 @@ qt::FormView* MainWindow::openWindow(const std::string& className) {
         // Layouts settle only once the window is shown; size it to its controls after that.
         view->show();
         view->adjustSize();
+        view->setFixedSize(view->size());  // a single, non-sizeable border
         CentreOnScreen(view);
         view->activate();
     }
@@ -402,6 +405,7 @@ AboutBox::AboutBox(QWidget* parent) : QWidget(parent, Qt::Dialog) {
     setFont(font);
 
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);  // a dialog border: not sizeable
     auto* row = new QHBoxLayout;
     auto* icon = new QLabel(this);
     icon->setPixmap(ProductArtwork(QSize(120, 86)));

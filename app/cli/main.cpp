@@ -1,6 +1,7 @@
 // arvale-calc: runs any calculator window without a display.
 //
 //   arvale-calc CLASS [CONTROL=VALUE ...] [--open FILE] [--save FILE] [--report FILE.pdf] [--json]
+//   arvale-calc --open FILE [CONTROL=VALUE ...] ...     (the calculator the case file belongs to)
 //
 // The window is created as the main menu creates it, the case file (if any) is opened as the Open
 // command opens it, each CONTROL=VALUE is entered as a user would enter it, and Calculate is pressed.
@@ -23,6 +24,7 @@
 
 #include "app/cli/cli_services.h"
 #include "app/cli/json.h"
+#include "core/real48.h"
 #include "shell/form/calculator.h"
 #include "shell/form/date.h"
 #include "shell/form/form.h"
@@ -46,9 +48,11 @@ constexpr int kUsage = 2;
 
 const char* const kUsageText =
     "usage: arvale-calc CLASS [CONTROL=VALUE ...] [--open FILE] [--save FILE] [--report FILE.pdf] [--json]\n"
+    "       arvale-calc --open FILE [CONTROL=VALUE ...] [--save FILE] [--report FILE.pdf] [--json]\n"
     "       arvale-calc --list | --help\n"
     "\n"
-    "Creates the calculator window CLASS (case-insensitive; --list shows them), opens the case file\n"
+    "Creates the calculator window CLASS (case-insensitive; --list shows them; without CLASS, the\n"
+    "calculator the --open file belongs to, by its extension or its code), opens the case file\n"
     "given by --open, enters each CONTROL=VALUE in order as a user would, presses Calculate and prints\n"
     "every result field as \"name<TAB>text\" (or one JSON object with --json).\n"
     "\n"
@@ -296,6 +300,40 @@ void ListClasses() {
     }
 }
 
+bool SameText(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The calculator a case file belongs to, for a command line that names none: the one whose
+// extension the file carries, else the one whose code the file starts with at a width it reads
+// (a case file saved under another name still opens).
+std::string ClassForCaseFile(const std::string& path) {
+    using arvale::form::CaseWidth;
+    std::string extension = std::filesystem::path(path).extension().string();
+    if (!extension.empty()) extension.erase(0, 1);
+    unsigned char head[8] = {};
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    const std::streamsize got = in.gcount();
+
+    std::vector<std::string> byExtension, byCode;
+    for (const auto& wc : arvale::form::Registry::instance().all()) {
+        const std::unique_ptr<Form> probe = wc.create();  // the layout only; not created
+        const auto* calc = dynamic_cast<const CalculatorForm*>(probe.get());
+        if (!calc || calc->caseFile.extension.empty()) continue;
+        const auto& layout = calc->caseFile;
+        if (SameText(layout.extension, extension)) byExtension.push_back(wc.className);
+        const bool asDouble = layout.width != CaseWidth::Real48 && got >= 8 && arvale::DecodeDouble(head) == layout.code;
+        const bool asReal48 = layout.width != CaseWidth::Double && got >= 6 && arvale::DecodeReal48(head) == layout.code;
+        if (asDouble || asReal48) byCode.push_back(wc.className);
+    }
+    for (const auto* found : {&byExtension, &byCode})
+        if (found->size() == 1) return found->front();
+    throw UsageError("cannot tell which calculator '" + path + "' belongs to; name its window class");
+}
+
 int Run(int argc, char** argv) {
     Options o;
     try {
@@ -318,14 +356,15 @@ int Run(int argc, char** argv) {
     CalculatorForm* calculator = nullptr;
     std::vector<int> pages;
     try {
-        if (o.className.empty()) throw UsageError("no window class given");
-        if (!arvale::form::Registry::instance().find(o.className))
-            throw UsageError("unknown window class '" + o.className + "' (arvale-calc --list shows them)");
+        if (o.className.empty() && !o.open) throw UsageError("no window class given");
         if (o.open) {
             std::error_code ec;
             std::ifstream probe(*o.open, std::ios::binary);
             if (!probe || std::filesystem::is_directory(*o.open, ec)) throw UsageError("cannot read the case file '" + *o.open + "'");
         }
+        if (o.className.empty()) o.className = ClassForCaseFile(*o.open);
+        if (!arvale::form::Registry::instance().find(o.className))
+            throw UsageError("unknown window class '" + o.className + "' (arvale-calc --list shows them)");
 #ifndef ARVALE_CLI_WITH_REPORT
         if (o.report) throw UsageError("--report needs the report renderer, which this build does not have");
 #endif
@@ -341,22 +380,26 @@ int Run(int argc, char** argv) {
         return kUsage;
     }
 
-    bool refused = false;  // the window declined the case file without a message of its own
-    auto stopped = [&] { return refused || services.errorCount() > 0 || form->closed(); };
+    bool refused = false;  // the window declined the case file or a value: nothing more is entered
+    auto stopped = [&] { return refused || form->closed(); };
     try {
         if (o.open && !stopped()) {
             bool read = false;
             const bool ran = form->guarded([&] { read = calculator->openCaseFileAt(*o.open); });
-            if (ran && !read) {
+            if (!ran || !read) {
                 refused = true;
-                if (services.errorCount() == 0)
+                if (ran && services.errorCount() == 0)
                     std::cerr << "arvale-calc: '" << *o.open << "' is not a " << form->className() << " case file\n";
             }
         }
         for (std::size_t i = 0; i < o.assignments.size() && !stopped(); ++i) {
             const auto& [name, value] = o.assignments[i];
+            const int errorsBefore = services.errorCount();
             if (!Apply(*form, name, value, pages[i]))
                 throw UsageError("'" + name + "' cannot be set now: it is disabled or hidden");
+            // A field check that keeps the focus in its field refuses the value: stop there, as a user
+            // could not go on either. A reminder that lets the focus move on ("You may proceed ...") does not.
+            if (services.errorCount() > errorsBefore && form->focused() == name) refused = true;
         }
     } catch (const UsageError& e) {
         std::cerr << "arvale-calc: " << e.what() << "\n\n" << kUsageText;
@@ -365,8 +408,9 @@ int Run(int argc, char** argv) {
 
     bool completed = !stopped();
     if (completed) {
+        const int errorsBefore = services.errorCount();
         if (calculator) {
-            completed = calculator->calculate() && services.errorCount() == 0;
+            completed = calculator->calculate();  // current results, whatever reminders it showed
         } else if (Control* button = form->find("calcbutton")) {
             if (form->isUsable(*button)) {
                 form->click("calcbutton");
@@ -374,7 +418,7 @@ int Run(int argc, char** argv) {
                 std::cerr << "arvale-calc: Calculate is not available\n";
                 completed = false;
             }
-            completed = completed && !stopped();
+            completed = completed && !stopped() && services.errorCount() == errorsBefore;
         }
         if (form->closed()) completed = false;
     }

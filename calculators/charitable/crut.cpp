@@ -62,7 +62,8 @@ Tform12::Tform12()
       mortality_(*this, {.parent = "assumptionsbox", .names = {{2, "Table90cmbutton"}}}),
       lives_(*this, LivesOptions()),
       period_(*this, lives_, {.caption = "Payment period", .parent = "assumptionsbox"}) {
-    addFrame("CHARITABLE REMAINDER UNITRUSTS ");
+    addFrame("CHARITABLE REMAINDER UNITRUSTS ", form::StandardToolbar(),
+             {.open = "Fileopen", .save = "Filesave", .preview = "Print", .exit = "Exit2"});
 
     add(form::Group("assumptionsbox", "Assumptions"));
     rates_.add({
@@ -148,15 +149,13 @@ void Tform12::FormCreate() {
 }
 
 void Tform12::payratestringExit() {
-    const std::string& text = (*this)[kPayout].text;
-    if (IsBlank(text)) return;  // nothing entered yet: Calculate asks for it
     bool atLeastFive = false, aboveFifty = false;
     try {
-        const double p = StrToFloat(text);
+        const double p = StrToFloat((*this)[kPayout].text);
         atLeastFive = p >= 5;
         aboveFifty = p > 50;
     } catch (const ConvertError&) {
-        // Not a number of at least 5: the same reminder as a low payout.
+        // Empty or not a number, so not a payout of at least 5: the same reminder as a low payout.
     }
     if (aboveFifty)
         error("You may proceed with the calculation but remember the payout from a qualifying charitable remainder "
@@ -171,11 +170,14 @@ void Tform12::lagstringExit() {
     if (IsBlank(text)) return;
     const int lag = StrToInt(text);
     const int months = form::MonthsPerPeriod(frequency_.m());
+    // Two separate checks: a lag above 12 months is also longer than any payment period, so it
+    // hears both. A negative lag would put the first payment before the valuation date.
+    if (lag > months) {
+        error(kLagTooLong);
+        setFocus(kLag);
+    }
     if (lag > 12 || lag < 0) {
         error(kLagImpermissible);
-        setFocus(kLag);
-    } else if (lag > months) {
-        error(kLagTooLong);
         setFocus(kLag);
     }
 }
@@ -197,12 +199,14 @@ void Tform12::calcbuttonClick() {
     in.payout = StrToFloat((*this)[kPayout].text);
     in.contribution = amount(kContribution);
     // A negative lag would put the first payment before the valuation date, a payout of 100 percent
-    // or more leaves nothing to revalue, and the ten-percent test divides by the contribution.
+    // or more leaves nothing to revalue, and a negative contribution is no gift. A contribution of 0
+    // still gives the factors (the values are then 0).
     if (in.lag < 0) return (void)refuse(kLag, kLagImpermissible);
     if (in.payout < 0 || in.payout >= 100)
         return (void)refuse(kPayout, "Enter a payout rate of at least 0% and below 100%.");
-    if (!(in.contribution > 0)) return (void)refuse(kContribution, "Enter a trust contribution greater than zero.");
-    // Reported as on leaving the field, but the calculation goes on; the focus ends in the lag.
+    if (in.contribution < 0) return (void)refuse(kContribution, "The trust contribution may not be negative.");
+    // Reported as on leaving the field, but the calculation goes on; the focus ends in the lag
+    // (moving it on to the rate would leave the lag and repeat the message).
     const bool lagTooLong = in.lag > form::MonthsPerPeriod(in.m);
     if (lagTooLong) error(kLagTooLong);
 

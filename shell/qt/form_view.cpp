@@ -354,6 +354,12 @@ QWidget* FormView::makeWidget(Control& c) {
         QWidget* box = nullptr;
         if (c.kind == ControlKind::GroupBox) {
             box = new QGroupBox(this);
+            // Fusion puts the caption above the frame; the calculators' boxes carry it in the top
+            // line of the frame, which also keeps a box visibly apart from the one above it.
+            box->setStyleSheet(QStringLiteral(
+                "QGroupBox { border: 1px solid #808080; border-radius: 2px; margin-top: 8px; padding-top: 6px; }"
+                "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 8px;"
+                " padding: 0 3px; }"));
         } else {
             auto* frame = new QFrame(this);
             frame->setFrameShape(QFrame::NoFrame);

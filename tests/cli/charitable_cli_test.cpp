@@ -26,6 +26,21 @@ TEST_F(CharitableCli, AnnuityTrustRefusesAZeroContribution) {
     EXPECT_NE(r.out.find("annuityvaluetext\t\n"), std::string::npos) << r.out;
 }
 
+// A reminder in an error box that lets the user go on is not a refusal: the values after it are
+// entered and the calculation completes; a field check that keeps the focus stops the run.
+TEST_F(CharitableCli, ReminderLetsTheCalculationGoOnAFieldCheckDoesNot) {
+    CliOutcome r = calc({"Tform12", "interestrate=2.2", "payratestring=4", "agestring1=65",
+                         "contributionstring=100000"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("adjustedpayratestring\t4.000\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.rfind("error: You may proceed with the calculation", 0), 0u) << r.err;
+
+    r = calc({"Tform12", "interestrate=2.2", "payratestring=5", "agestring1=200", "contributionstring=100000"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "error: Maximum Age = 109!\n");
+    EXPECT_NE(r.out.find("lifefactorstring\t\n"), std::string::npos) << r.out;
+}
+
 TEST_F(CharitableCli, UnitrustCaseSavedAndOpenedAgain) {
     const std::string file = (dir / "case.qve").string();
     CliOutcome r = calc({"Tform12", "interestrate=2.2", "payratestring=5", "agestring1=65",

@@ -62,6 +62,21 @@ TEST_F(LifeTermCli, CaseFilesTravelBetweenRunsAndStayWithTheirCalculator) {
     r = calc({"Ttermform", "--open", life});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("error: Wrong input for term of years factors\n"), std::string::npos) << r.err;
+
+    // Without a class the file names its calculator: by its extension, else by its code.
+    const std::string renamed = (dir / "two.bak").string();
+    fs::copy_file(life, renamed);
+    for (const std::string& file : {life, renamed}) {
+        r = calc({"--json", "--open", file, "weeklybutton=1"});
+        EXPECT_EQ(r.status, 0) << file << ": " << r.err;
+        EXPECT_EQ(r.out.rfind("{\"window\": \"TForm1\"", 0), 0u) << file << "\n" << r.out;
+        EXPECT_NE(r.out.find("\"adjustedannuityanswerstring\": \"19.0169\""), std::string::npos) << r.out;
+    }
+    const std::string stranger = (dir / "notes.txt").string();
+    std::ofstream(stranger) << "not a case file";
+    r = calc({"--open", stranger});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cannot tell which calculator"), std::string::npos) << r.err;
 }
 
 TEST_F(LifeTermCli, ReportIsWritten) {

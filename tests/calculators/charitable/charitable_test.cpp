@@ -583,14 +583,23 @@ TEST_F(UnitrustWindow, PayoutAndLagChecks) {
         {{{"payratestring", "abc"}},
          {"You may proceed with the calculation but remember the payout from a qualifying charitable remainder unitrust "
           "must be at least 5%!"}},
+        // An empty payout is not a payout of at least 5 percent either.
+        {{{"payratestring", ""}},
+         {"You may proceed with the calculation but remember the payout from a qualifying charitable remainder unitrust "
+          "must be at least 5%!"}},
         {{{"payratestring", "5"}, {"freqbox", "Monthly"}, {"lagstring", "2"}},
          {"Cannot exceed number of months in payment period!"}},
         {{{"lagstring", "0"}, {"freqbox", "Annual"}, {"lagstring", "12"}}, {}},
-        {{{"lagstring", "13"}}, {"Impermissible entry!"}},
+        // Above 12 months is also above the months of any period: both checks speak.
+        {{{"lagstring", "13"}}, {"Cannot exceed number of months in payment period!", "Impermissible entry!"}},
+        {{{"lagstring", "-1"}}, {"Impermissible entry!"}},
     };
     for (const Case& c : cases) {
         enter(c.inputs);
         EXPECT_EQ(messages(), c.messages) << c.inputs.back().first << "=" << c.inputs.back().second;
+        if (!c.messages.empty() && c.inputs.back().first == "lagstring") {
+            EXPECT_EQ(w().focused(), "lagstring");
+        }
     }
 
     // A lag that fitted the frequency chosen before is reported again at Calculate, which goes on.
@@ -617,7 +626,9 @@ TEST_F(UnitrustWindow, QualificationWarningsAndRefusals) {
         {{{"payratestring", "60"}},
          {"Remainder in remainder trust must be at least 10%!", "Payout in remainder trust may not exceed 50%!"},
          true},
-        {{{"contributionstring", "0"}}, {"Enter a trust contribution greater than zero."}, false},
+        // The factors need no contribution: a contribution of 0 values both interests at 0.
+        {{{"contributionstring", "0"}}, {}, true},
+        {{{"contributionstring", "-1"}}, {"The trust contribution may not be negative."}, false},
         {{{"payratestring", "100"}}, {"Enter a payout rate of at least 0% and below 100%."}, false},
     };
     for (const Case& c : cases) {
@@ -629,6 +640,13 @@ TEST_F(UnitrustWindow, QualificationWarningsAndRefusals) {
         EXPECT_EQ(messages(), c.messages) << c.inputs.front().second;
         EXPECT_EQ(w().resultsCurrent(), c.current);
     }
+    open("Tform12");
+    enter(base);
+    enter({{"contributionstring", "0"}});
+    w().click("calcbutton");
+    EXPECT_EQ(texts({"remainderanswerstring", "unitrustvaluestring", "remaindervaluestring"}),
+              (Texts{"0.44454", "$0.00", "$0.00"}));
+    EXPECT_EQ(w().frxReport1GetValue("tenpercentmessage"), "");
     // The term warning belongs to a term of years; such a term reaches Calculate from a case file.
     open("Tform12");
     enter({{"interestrate", "2.2"}, {"payratestring", "5"}, {"termofyearsbutton", "1"}, {"contributionstring", "100000"}});
@@ -719,6 +737,11 @@ TEST_F(UnitrustWindow, ReportValuesAreTheTextsOnScreen) {
     enter({{"payratestring", "40"}});
     w().click("calcbutton");
     EXPECT_EQ(value("tenpercentmessage"), "Trust doesn't meet IRS requirement that remainder equal at least 10%");
+    // The File menu of this window has its own item names; the preview is enabled with the results.
+    for (const char* item : {"Fileopen", "Filesave", "Print", "Exit2"}) {
+        ASSERT_NE(w().findMenu(item), nullptr) << item;
+        EXPECT_TRUE(w().findMenu(item)->enabled) << item;
+    }
     EXPECT_NO_THROW(arvale::report::ParseTemplate(arvale::report::TemplateText("crut"), "crut"));
 }
 
