@@ -199,12 +199,12 @@ void Tform12::calcbuttonClick() {
     in.payout = StrToFloat((*this)[kPayout].text);
     in.contribution = amount(kContribution);
     // A negative lag would put the first payment before the valuation date, a payout of 100 percent
-    // or more leaves nothing to revalue, and a negative contribution is no gift. A contribution of 0
-    // still gives the factors (the values are then 0).
+    // or more leaves nothing to revalue, and without a contribution there is no gift to value (the
+    // annuity trust refuses it in the same words).
     if (in.lag < 0) return (void)refuse(kLag, kLagImpermissible);
     if (in.payout < 0 || in.payout >= 100)
         return (void)refuse(kPayout, "Enter a payout rate of at least 0% and below 100%.");
-    if (in.contribution < 0) return (void)refuse(kContribution, "The trust contribution may not be negative.");
+    if (!(in.contribution > 0)) return (void)refuse(kContribution, "Enter a trust contribution greater than zero.");
     // Reported as on leaving the field, but the calculation goes on; the focus ends in the lag
     // (moving it on to the rate would leave the lag and repeat the message).
     const bool lagTooLong = in.lag > form::MonthsPerPeriod(in.m);

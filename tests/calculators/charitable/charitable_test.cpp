@@ -20,6 +20,8 @@
 #include "shell/form/services.h"
 #include "shell/report/report.h"
 
+#include "../window_test.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -27,15 +29,48 @@ using arvale::form::CalculatorForm;
 using arvale::form::HttpResult;
 using arvale::form::MessageKind;
 namespace colour = arvale::form::colour;
+using arvale::test::FieldTexts;
+using arvale::test::Names;
+using arvale::test::Texts;
 
-using Texts = std::vector<std::string>;
 using Inputs = std::vector<std::pair<std::string, std::string>>;
+
+const Names kCratResults = {"payratestring",     "annuityanswerstring", "annuityadjustmentanswerstring",
+                            "adjustedannuityanswerstring", "annuityvaluetext", "remaindervaluetext",
+                            "probexhstring"};
+const Names kCrutResults = {"adjstring",           "adjustedpayratestring", "lifefactorstring",
+                            "remainderanswerstring", "unitrustvaluestring", "remaindervaluestring"};
+
+// Inputs that Calculate must refuse, the one message it gives and the field it puts the focus on.
+struct Refusal {
+    Inputs inputs;
+    const char* message;
+    const char* focus;
+};
+
+struct ResultCase {
+    const char* why;
+    Inputs inputs;
+    Texts results;  // in the window's result order; "*" = not checked here
+};
+
+fs::path TempFile(const std::string& name) {
+    return fs::temp_directory_path() / ("arvale-charitable-" + std::to_string(::getpid()) + "-" + name);
+}
+
+// A trust case file of 20 six-byte reals: the file code, then 1 in every field.
+void WriteCaseFile(const fs::path& path, int code) {
+    std::vector<double> values(20, 1);
+    values[0] = code;
+    arvale::test::WriteCaseFile(path, values, /*real48=*/true);
+}
 
 // A window of one class with recorded services; inputs are typed and left as a user does.
 class Window : public ::testing::Test {
 protected:
     void open(const char* className) {
         services.setToday({2016, 6, 7});
+        resultNames = std::string(className) == "Tformcrat" ? kCratResults : kCrutResults;
         auto created = arvale::form::CreateWindow(className, services);
         ASSERT_NE(created, nullptr);
         window.reset(dynamic_cast<CalculatorForm*>(created.release()));
@@ -43,6 +78,53 @@ protected:
     }
     CalculatorForm& w() { return *window; }
     std::string text(const std::string& name) { return w()[name].text; }
+    Texts results() { return FieldTexts(w(), resultNames); }
+
+    // Typed in, then Calculate: whether the results are current.
+    bool calculate(const Inputs& inputs) {
+        enter(inputs);
+        w().click("calcbutton");
+        return w().resultsCurrent();
+    }
+
+    // Each case in a fresh window of the class, its results against the case's row.
+    void checkResultTable(const char* className, const std::vector<ResultCase>& cases) {
+        for (const ResultCase& c : cases) {
+            SCOPED_TRACE(c.why);
+            open(className);
+            messages();
+            ASSERT_TRUE(calculate(c.inputs)) << ::testing::PrintToString(messages());
+            arvale::test::ExpectFieldTexts(w(), resultNames, c.results, "*");
+        }
+    }
+
+    // Each refusal entered in turn over the last good calculation, whose results must stay.
+    void expectRefusals(const Texts& before, const std::vector<Refusal>& refusals) {
+        for (const Refusal& r : refusals) {
+            SCOPED_TRACE(r.message);
+            enter(r.inputs);
+            messages();
+            arvale::test::ExpectCalculateRefused(w(), services, Texts{r.message}, resultNames, before);
+            EXPECT_EQ(w().focused(), r.focus);
+        }
+    }
+
+    // The other trust's file (its file code) is refused with its message.
+    void expectCaseFileRefused(int code) {
+        const fs::path other = TempFile("other-" + std::to_string(code));
+        WriteCaseFile(other, code);
+        messages();
+        EXPECT_FALSE(w().openCaseFileAt(other.string()));
+        EXPECT_EQ(messages(), Texts{"Wrong input for life unitrust"});
+        fs::remove(other);
+    }
+
+    // Each report variable gives the text of its field on screen.
+    void expectReportShowsFields(const std::vector<std::pair<const char*, const char*>>& variables) {
+        arvale::test::ReportValues values;
+        for (const auto& [variable, field] : variables) values.emplace_back(variable, text(field));
+        arvale::test::ExpectReportValues(w(), values);
+    }
 
     // Radio buttons and list items by name ("combobutton", "freqbox=Quarterly"), fields typed and left.
     void enter(const Inputs& inputs) {
@@ -67,20 +149,8 @@ protected:
 
     arvale::form::RecordingServices services;
     std::unique_ptr<CalculatorForm> window;
+    Names resultNames;
 };
-
-fs::path TempFile(const std::string& name) {
-    return fs::temp_directory_path() / ("arvale-charitable-" + std::to_string(::getpid()) + "-" + name);
-}
-
-// A trust case file of 20 six-byte reals: the file code, then 1 in every field.
-void WriteCaseFile(const fs::path& path, int code) {
-    std::ofstream out(path, std::ios::binary);
-    for (int k = 0; k < 20; ++k) {
-        const auto b = arvale::EncodeReal48(k == 0 ? code : 1);
-        out.write(reinterpret_cast<const char*>(b.data()), 6);
-    }
-}
 
 // Both trust windows refuse at Calculate the lives, ages and term their field checks let through
 // (a negative age or term passes on leaving the field), with the message and the focus on the field,
@@ -91,44 +161,23 @@ TEST_F(TrustWindows, RefuseLivesAgesAndTermAtCalculate) {
     struct Trust {
         const char* className;
         Inputs valid;
-        const char* result;
     };
     for (const Trust& t : {Trust{"Tformcrat",
                                  {{"interestrate", "2.2"}, {"agestring1", "60"}, {"trustcontributiontext", "100000"},
-                                  {"annualannuitytext", "10000"}},
-                                 "annuityvaluetext"},
+                                  {"annualannuitytext", "10000"}}},
                            Trust{"Tform12",
                                  {{"interestrate", "2.2"}, {"payratestring", "5"}, {"agestring1", "65"},
-                                  {"contributionstring", "100000"}},
-                                 "remaindervaluestring"}}) {
+                                  {"contributionstring", "100000"}}}}) {
         SCOPED_TRACE(t.className);
         open(t.className);
-        enter(t.valid);
-        w().click("calcbutton");
-        ASSERT_TRUE(w().resultsCurrent()) << ::testing::PrintToString(messages());
-        const std::string before = text(t.result);
-
-        struct Case {
-            Inputs inputs;
-            const char* message;
-            const char* focus;
-        };
-        const std::vector<Case> cases = {
-            {{{"numberoflivesstring", "0"}}, "Impermissible response", "numberoflivesstring"},
-            {{{"numberoflivesstring", "11"}}, "Maximum Number of Lives = 10", "numberoflivesstring"},
-            {{{"numberoflivesstring", "2"}, {"agestring2", "-1"}}, "Minimum Age = 0!", "agestring2"},
-            {{{"numberoflivesstring", "1"}, {"combobutton", "1"}, {"termstring", "-1"}}, "Minimum Term = 0!",
-             "termstring"},
-        };
-        for (const Case& c : cases) {
-            enter(c.inputs);
-            messages();
-            w().click("calcbutton");
-            EXPECT_EQ(messages(), Texts{c.message});
-            EXPECT_FALSE(w().resultsCurrent());
-            EXPECT_EQ(text(t.result), before);
-            EXPECT_EQ(w().focused(), c.focus);
-        }
+        ASSERT_TRUE(calculate(t.valid)) << ::testing::PrintToString(messages());
+        const Texts before = results();
+        expectRefusals(before,
+                       {{{{"numberoflivesstring", "0"}}, "Impermissible response", "numberoflivesstring"},
+                        {{{"numberoflivesstring", "11"}}, "Maximum Number of Lives = 10", "numberoflivesstring"},
+                        {{{"numberoflivesstring", "2"}, {"agestring2", "-1"}}, "Minimum Age = 0!", "agestring2"},
+                        {{{"numberoflivesstring", "1"}, {"combobutton", "1"}, {"termstring", "-1"}},
+                         "Minimum Term = 0!", "termstring"}});
     }
 }
 
@@ -140,24 +189,8 @@ protected:
     void SetUp() override { open("Tformcrat"); }
 };
 
-const char* const kCratResults[] = {"payratestring",     "annuityanswerstring", "annuityadjustmentanswerstring",
-                                    "adjustedannuityanswerstring", "annuityvaluetext", "remaindervaluetext",
-                                    "probexhstring"};
-
-Texts CratResults(CalculatorForm& w) {
-    Texts out;
-    for (const char* n : kCratResults) out.push_back(w[n].text);
-    return out;
-}
-
-struct CratCase {
-    const char* why;
-    Inputs inputs;
-    Texts results;  // in kCratResults order; "*" = not checked here
-};
-
 TEST_F(AnnuityTrust, WorkedValuesForEachPeriodAndTiming) {
-    const std::vector<CratCase> cases = {
+    const std::vector<ResultCase> cases = {
         {"one life, annual, end of period",
          {{"interestrate", "2.2"}, {"agestring1", "65"}, {"trustcontributiontext", "100000"}, {"annualannuitytext", "5000"}},
          {"5.000", "14.0065", "1.0000", "14.0065", "$70,032.50", "$29,967.50", "*"}},
@@ -196,19 +229,7 @@ TEST_F(AnnuityTrust, WorkedValuesForEachPeriodAndTiming) {
           {"trustcontributiontext", "100000"}, {"annualannuitytext", "6000"}},
          {"6", "8.8893", "1.022", "9.0849", "$54,509.40", "$45,490.60", ""}},
     };
-    for (const CratCase& c : cases) {
-        SCOPED_TRACE(c.why);
-        open("Tformcrat");
-        enter(c.inputs);
-        messages();
-        w().click("calcbutton");
-        ASSERT_TRUE(w().resultsCurrent()) << ::testing::PrintToString(messages());
-        const Texts got = CratResults(w());
-        for (std::size_t k = 0; k < got.size(); ++k)
-            if (std::string(c.results[k]) != "*") {
-                EXPECT_EQ(got[k], c.results[k]) << kCratResults[k];
-            }
-    }
+    checkResultTable("Tformcrat", cases);
 }
 
 TEST_F(AnnuityTrust, ExhaustionTestFollowsTheCorpusPeriodByPeriod) {
@@ -275,47 +296,27 @@ TEST_F(AnnuityTrust, QualificationWarningsComeInTheirOrderAfterTheResults) {
 }
 
 TEST_F(AnnuityTrust, RefusesAZeroContributionOrLifeAnnuityBeforeCalculating) {
-    enter({{"interestrate", "2.2"}, {"agestring1", "60"}, {"trustcontributiontext", "100000"}, {"annualannuitytext", "5000"}});
-    w().click("calcbutton");
-    ASSERT_TRUE(w().resultsCurrent());
-    const Texts before = CratResults(w());
-    messages();
-
-    struct Case {
-        Inputs inputs;
-        const char* message;
-        const char* focus;
-    };
-    const std::vector<Case> cases = {
-        {{{"trustcontributiontext", "0"}}, "Enter a trust contribution greater than zero.", "trustcontributiontext"},
-        {{{"trustcontributiontext", "100000"}, {"annualannuitytext", "0"}}, "Enter an annual annuity greater than zero.",
-         "annualannuitytext"},
-        {{{"combobutton", "1"}, {"termstring", "10"}}, "Enter an annual annuity greater than zero.", "annualannuitytext"},
-    };
-    for (const Case& c : cases) {
-        enter(c.inputs);
-        messages();
-        w().click("calcbutton");
-        EXPECT_EQ(messages(), Texts{c.message});
-        EXPECT_FALSE(w().resultsCurrent());
-        EXPECT_EQ(w()["calcbutton"].caption, "&Recalculate");
-        EXPECT_EQ(CratResults(w()), before);
-        EXPECT_EQ(w().focused(), c.focus);
-    }
+    ASSERT_TRUE(calculate(
+        {{"interestrate", "2.2"}, {"agestring1", "60"}, {"trustcontributiontext", "100000"}, {"annualannuitytext", "5000"}}));
+    const Texts before = results();
+    expectRefusals(
+        before,
+        {{{{"trustcontributiontext", "0"}}, "Enter a trust contribution greater than zero.", "trustcontributiontext"},
+         {{{"trustcontributiontext", "100000"}, {"annualannuitytext", "0"}}, "Enter an annual annuity greater than zero.",
+          "annualannuitytext"},
+         {{{"combobutton", "1"}, {"termstring", "10"}}, "Enter an annual annuity greater than zero.",
+          "annualannuitytext"}});
     // A term of years values an annuity of 0 as 0: nothing is divided by it.
-    enter({{"termofyearsbutton", "1"}});
-    w().click("calcbutton");
-    EXPECT_TRUE(w().resultsCurrent()) << ::testing::PrintToString(messages());
+    EXPECT_TRUE(calculate({{"termofyearsbutton", "1"}})) << ::testing::PrintToString(messages());
     EXPECT_EQ(text("annuityvaluetext"), "$0.00");
 }
 
 TEST_F(AnnuityTrust, ClearEmptiesTheFieldsCalculateThenStopsOnTheFirstEmptyOne) {
-    enter({{"interestrate", "2.2"}, {"combobutton", "1"}, {"numberoflivesstring", "2"}, {"agestring1", "60"},
-           {"agestring2", "62"}, {"termstring", "10"}, {"trustcontributiontext", "100000"}, {"annualannuitytext", "5000"},
-           {"freqbox", "Monthly"}, {"table80cnsmtbutton", "1"}, {"payatbeginningbutton", "1"}});
-    w().click("calcbutton");
-    ASSERT_TRUE(w().resultsCurrent());
-    const Texts before = CratResults(w());
+    ASSERT_TRUE(calculate({{"interestrate", "2.2"}, {"combobutton", "1"}, {"numberoflivesstring", "2"},
+                           {"agestring1", "60"}, {"agestring2", "62"}, {"termstring", "10"},
+                           {"trustcontributiontext", "100000"}, {"annualannuitytext", "5000"}, {"freqbox", "Monthly"},
+                           {"table80cnsmtbutton", "1"}, {"payatbeginningbutton", "1"}}));
+    const Texts before = results();
     messages();
 
     w().click("BitBtn8");
@@ -339,13 +340,9 @@ TEST_F(AnnuityTrust, ClearEmptiesTheFieldsCalculateThenStopsOnTheFirstEmptyOne) 
     w().click("calcbutton");
     EXPECT_EQ(messages(), Texts{"'' is not a valid integer value"});
     enter({{"agestring1", "60"}});
-    w().click("calcbutton");
-    EXPECT_EQ(messages(), Texts{"Enter a trust contribution greater than zero."});
-    EXPECT_EQ(CratResults(w()), before);
-    EXPECT_FALSE(w().resultsCurrent());
-    enter({{"trustcontributiontext", "100000"}, {"annualannuitytext", "5000"}});
-    w().click("calcbutton");
-    EXPECT_TRUE(w().resultsCurrent());
+    arvale::test::ExpectCalculateRefused(w(), services, {"Enter a trust contribution greater than zero."}, resultNames,
+                                         before);
+    EXPECT_TRUE(calculate({{"trustcontributiontext", "100000"}, {"annualannuitytext", "5000"}}));
 }
 
 TEST_F(AnnuityTrust, PaymentPeriodEnablesItsControls) {
@@ -412,12 +409,11 @@ TEST_F(AnnuityTrust, ThreeMonthRatesMarkTheHighestBestAndCutRepliesTo8Characters
 }
 
 TEST_F(AnnuityTrust, CaseFileOf19SixByteValuesRoundTrips) {
-    enter({{"interestrate", "2.2"}, {"combobutton", "1"}, {"freqbox", "Weekly"}, {"numberoflivesstring", "2"},
-           {"agestring1", "70"}, {"agestring2", "68"}, {"termstring", "15"}, {"Table90CMbutton", "1"},
-           {"trustcontributiontext", "250000"}, {"annualannuitytext", "12500.5"}, {"payatbeginningbutton", "1"}});
-    w().click("calcbutton");
-    ASSERT_TRUE(w().resultsCurrent());
-    const Texts results = CratResults(w());
+    ASSERT_TRUE(calculate({{"interestrate", "2.2"}, {"combobutton", "1"}, {"freqbox", "Weekly"},
+                           {"numberoflivesstring", "2"}, {"agestring1", "70"}, {"agestring2", "68"}, {"termstring", "15"},
+                           {"Table90CMbutton", "1"}, {"trustcontributiontext", "250000"},
+                           {"annualannuitytext", "12500.5"}, {"payatbeginningbutton", "1"}}));
+    const Texts saved = results();
     const fs::path file = TempFile("case.qv7");
     w().saveCaseFileAt(file.string());
     ASSERT_EQ(fs::file_size(file), 19u * 6);
@@ -448,54 +444,47 @@ TEST_F(AnnuityTrust, CaseFileOf19SixByteValuesRoundTrips) {
     EXPECT_TRUE(w().resultsCurrent());
     w().click("payatbeginningbutton");
     w().click("calcbutton");
-    EXPECT_EQ(CratResults(w()), results);
+    EXPECT_EQ(results(), saved);
 
     // A unitrust file is refused and changes nothing.
-    const fs::path other = TempFile("other.qv7");
-    WriteCaseFile(other, 6);
-    messages();
-    EXPECT_FALSE(w().openCaseFileAt(other.string()));
-    EXPECT_EQ(messages(), Texts{"Wrong input for life unitrust"});
+    expectCaseFileRefused(6);
     EXPECT_EQ(text("agestring1"), "70");
     fs::remove(file);
-    fs::remove(other);
 }
 
 TEST_F(AnnuityTrust, ReportValuesAreTheTextsOnScreen) {
-    enter({{"interestrate", "2.2"}, {"agestring1", "60"}, {"trustcontributiontext", "100000"}, {"annualannuitytext", "10000"},
-           {"freqbox", "Semiannual"}});
-    w().click("calcbutton");
-    ASSERT_TRUE(w().resultsCurrent());
-    const auto value = [&](const char* name) { return w().frxReport1GetValue(name).value_or("<none>"); };
-    EXPECT_EQ(value("Heading"), "Charitable Remainder Annuity Trust for a Life or Lives");
-    EXPECT_EQ(value("interest"), "2.2");
-    EXPECT_EQ(value("FREQUENCY"), "Semiannual");
-    EXPECT_EQ(value("beginorend"), "End of Period");
-    EXPECT_EQ(value("numberoflives"), "1");
-    EXPECT_EQ(value("agelabel"), "Age:");
-    EXPECT_EQ(value("age1"), "60");
-    EXPECT_EQ(value("age2"), "");
-    EXPECT_EQ(value("term"), "N/A");
-    EXPECT_EQ(value("contribution"), "$100,000.00");
-    EXPECT_EQ(value("annualannuity"), "$10,000.00");
-    const std::pair<const char*, const char*> fields[] = {
-        {"p/o rate", "payratestring"},          {"factor", "annuityanswerstring"},
-        {"adjustment", "annuityadjustmentanswerstring"}, {"adjustedfactor", "adjustedannuityanswerstring"},
-        {"annuityvalue", "annuityvaluetext"},   {"charitableremainder", "remaindervaluetext"}};
-    for (const auto& [variable, field] : fields) EXPECT_EQ(value(variable), text(field)) << variable;
-    EXPECT_EQ(value("exhaustion"), text("probexhstring") + "  %");
-    EXPECT_EQ(value("exhaustmessage"), "Flunks 5% probability of exhaustion test!");
-    EXPECT_EQ(value("tenpercentmessage"), "Trust doesn\"t meet IRS requirement that remainder equal at least 10%");
+    ASSERT_TRUE(calculate({{"interestrate", "2.2"}, {"agestring1", "60"}, {"trustcontributiontext", "100000"},
+                           {"annualannuitytext", "10000"}, {"freqbox", "Semiannual"}}));
+    arvale::test::ExpectReportValues(w(), {{"Heading", "Charitable Remainder Annuity Trust for a Life or Lives"},
+                                           {"interest", "2.2"},
+                                           {"FREQUENCY", "Semiannual"},
+                                           {"beginorend", "End of Period"},
+                                           {"numberoflives", "1"},
+                                           {"agelabel", "Age:"},
+                                           {"age1", "60"},
+                                           {"age2", ""},
+                                           {"term", "N/A"},
+                                           {"contribution", "$100,000.00"},
+                                           {"annualannuity", "$10,000.00"}});
+    expectReportShowsFields({{"p/o rate", "payratestring"},
+                             {"factor", "annuityanswerstring"},
+                             {"adjustment", "annuityadjustmentanswerstring"},
+                             {"adjustedfactor", "adjustedannuityanswerstring"},
+                             {"annuityvalue", "annuityvaluetext"},
+                             {"charitableremainder", "remaindervaluetext"}});
+    arvale::test::ExpectReportValues(
+        w(), {{"exhaustion", text("probexhstring") + "  %"},
+              {"exhaustmessage", "Flunks 5% probability of exhaustion test!"},
+              {"tenpercentmessage", "Trust doesn\"t meet IRS requirement that remainder equal at least 10%"}});
 
-    enter({{"termofyearsbutton", "1"}, {"termstring", "10"}, {"annualannuitytext", "5000"}});
-    w().click("calcbutton");
-    EXPECT_EQ(value("heading"), "Charitable Remainder Annuity Trust for a Term of Years");
-    EXPECT_EQ(value("numberoflives"), "N/A");
-    EXPECT_EQ(value("age1"), "N/A");
-    EXPECT_EQ(value("term"), "10");
-    EXPECT_EQ(value("exhaustion"), "N/A        ");
-    EXPECT_EQ(value("exhaustmessage"), "");
-    EXPECT_EQ(value("tenpercentmessage"), "");
+    calculate({{"termofyearsbutton", "1"}, {"termstring", "10"}, {"annualannuitytext", "5000"}});
+    arvale::test::ExpectReportValues(w(), {{"heading", "Charitable Remainder Annuity Trust for a Term of Years"},
+                                           {"numberoflives", "N/A"},
+                                           {"age1", "N/A"},
+                                           {"term", "10"},
+                                           {"exhaustion", "N/A        "},
+                                           {"exhaustmessage", ""},
+                                           {"tenpercentmessage", ""}});
 
     // The template lays out with every value in it.
     const auto tmpl = arvale::report::ParseTemplate(arvale::report::TemplateText("crat"), "crat");
@@ -518,17 +507,8 @@ protected:
     void SetUp() override { open("Tform12"); }
 };
 
-const char* const kCrutResults[] = {"adjstring",           "adjustedpayratestring", "lifefactorstring",
-                                    "remainderanswerstring", "unitrustvaluestring", "remaindervaluestring"};
-
-Texts CrutResults(CalculatorForm& w) {
-    Texts out;
-    for (const char* n : kCrutResults) out.push_back(w[n].text);
-    return out;
-}
-
 TEST_F(UnitrustWindow, WorkedValues) {
-    const std::vector<CratCase> cases = {
+    const std::vector<ResultCase> cases = {
         {"5 percent, annual, no lag: on the grid, no interpolation (any rate)",
          {{"interestrate", "7.0"}, {"payratestring", "5"}, {"agestring1", "65"}, {"contributionstring", "100000"}},
          {"1.000000", "5.000", "0.55546", "0.44454", "$55,546.00", "$44,454.00"}},
@@ -548,27 +528,18 @@ TEST_F(UnitrustWindow, WorkedValues) {
           {"termstring", "20"}, {"contributionstring", "100000"}},
          {"*", "*", "*", "*", "*", "*"}},
     };
-    for (const CratCase& c : cases) {
-        SCOPED_TRACE(c.why);
-        open("Tform12");
-        enter(c.inputs);
-        messages();
-        w().click("calcbutton");
-        ASSERT_TRUE(w().resultsCurrent()) << ::testing::PrintToString(messages());
-        const Texts got = CrutResults(w());
-        for (std::size_t k = 0; k < got.size(); ++k)
-            if (std::string(c.results[k]) != "*") {
-                EXPECT_EQ(got[k], c.results[k]) << kCrutResults[k];
-            }
-    }
+    ASSERT_NO_FATAL_FAILURE(checkResultTable("Tform12", cases));
     // The last case: no life aged 100 lives 20 more years, so the term changes nothing.
-    const Texts shorterOf = CrutResults(w());
+    const Texts shorterOf = results();
     enter({{"lifebutton", "1"}});
     w().click("calcbutton");
-    EXPECT_EQ(CrutResults(w()), shorterOf);
+    EXPECT_EQ(results(), shorterOf);
 }
 
 TEST_F(UnitrustWindow, PayoutAndLagChecks) {
+    const std::string atLeast5 =
+        "You may proceed with the calculation but remember the payout from a qualifying charitable remainder unitrust "
+        "must be at least 5%!";
     struct Case {
         Inputs inputs;
         Texts messages;
@@ -577,16 +548,10 @@ TEST_F(UnitrustWindow, PayoutAndLagChecks) {
         {{{"payratestring", "60"}},
          {"You may proceed with the calculation but remember the payout from a qualifying charitable remainder trust "
           "may not exceed 50%!"}},
-        {{{"payratestring", "4.5"}},
-         {"You may proceed with the calculation but remember the payout from a qualifying charitable remainder unitrust "
-          "must be at least 5%!"}},
-        {{{"payratestring", "abc"}},
-         {"You may proceed with the calculation but remember the payout from a qualifying charitable remainder unitrust "
-          "must be at least 5%!"}},
+        {{{"payratestring", "4.5"}}, {atLeast5}},
+        {{{"payratestring", "abc"}}, {atLeast5}},
         // An empty payout is not a payout of at least 5 percent either.
-        {{{"payratestring", ""}},
-         {"You may proceed with the calculation but remember the payout from a qualifying charitable remainder unitrust "
-          "must be at least 5%!"}},
+        {{{"payratestring", ""}}, {atLeast5}},
         {{{"payratestring", "5"}, {"freqbox", "Monthly"}, {"lagstring", "2"}},
          {"Cannot exceed number of months in payment period!"}},
         {{{"lagstring", "0"}, {"freqbox", "Annual"}, {"lagstring", "12"}}, {}},
@@ -626,9 +591,8 @@ TEST_F(UnitrustWindow, QualificationWarningsAndRefusals) {
         {{{"payratestring", "60"}},
          {"Remainder in remainder trust must be at least 10%!", "Payout in remainder trust may not exceed 50%!"},
          true},
-        // The factors need no contribution: a contribution of 0 values both interests at 0.
-        {{{"contributionstring", "0"}}, {}, true},
-        {{{"contributionstring", "-1"}}, {"The trust contribution may not be negative."}, false},
+        {{{"contributionstring", "0"}}, {"Enter a trust contribution greater than zero."}, false},
+        {{{"contributionstring", "-1"}}, {"Enter a trust contribution greater than zero."}, false},
         {{{"payratestring", "100"}}, {"Enter a payout rate of at least 0% and below 100%."}, false},
     };
     for (const Case& c : cases) {
@@ -640,13 +604,6 @@ TEST_F(UnitrustWindow, QualificationWarningsAndRefusals) {
         EXPECT_EQ(messages(), c.messages) << c.inputs.front().second;
         EXPECT_EQ(w().resultsCurrent(), c.current);
     }
-    open("Tform12");
-    enter(base);
-    enter({{"contributionstring", "0"}});
-    w().click("calcbutton");
-    EXPECT_EQ(texts({"remainderanswerstring", "unitrustvaluestring", "remaindervaluestring"}),
-              (Texts{"0.44454", "$0.00", "$0.00"}));
-    EXPECT_EQ(w().frxReport1GetValue("tenpercentmessage"), "");
     // The term warning belongs to a term of years; such a term reaches Calculate from a case file.
     open("Tform12");
     enter({{"interestrate", "2.2"}, {"payratestring", "5"}, {"termofyearsbutton", "1"}, {"contributionstring", "100000"}});
@@ -657,11 +614,9 @@ TEST_F(UnitrustWindow, QualificationWarningsAndRefusals) {
 }
 
 TEST_F(UnitrustWindow, ClearEmptiesTheInputsAndCalculateAsksForThemAgain) {
-    enter({{"interestrate", "2.2"}, {"payratestring", "5"}, {"agestring1", "65"}, {"contributionstring", "100000"},
-           {"numberoflivesstring", "2"}, {"agestring2", "60"}});
-    w().click("calcbutton");
-    ASSERT_TRUE(w().resultsCurrent());
-    const Texts before = CrutResults(w());
+    ASSERT_TRUE(calculate({{"interestrate", "2.2"}, {"payratestring", "5"}, {"agestring1", "65"},
+                           {"contributionstring", "100000"}, {"numberoflivesstring", "2"}, {"agestring2", "60"}}));
+    const Texts before = results();
     messages();
     w().click("BitBtn8");
     EXPECT_EQ(messages(), Texts{});
@@ -672,71 +627,59 @@ TEST_F(UnitrustWindow, ClearEmptiesTheInputsAndCalculateAsksForThemAgain) {
     EXPECT_FALSE(w()["agestring2"].enabled);
     EXPECT_EQ(w().focused(), "interestrate");
     enter({{"interestrate", "2.2"}});
-    w().click("calcbutton");
-    EXPECT_EQ(messages(), Texts{"'' is not a valid integer value"});
-    EXPECT_EQ(CrutResults(w()), before);
-    EXPECT_FALSE(w().resultsCurrent());
+    arvale::test::ExpectCalculateRefused(w(), services, {"'' is not a valid integer value"}, resultNames, before);
 }
 
 TEST_F(UnitrustWindow, CaseFileOpensAndRoundTrips) {
     // A file as a unitrust window writes it: 20 six-byte reals.
-    const double values[20] = {6, 2.2, 0, 2, 70, 65, 0, 0, 0, 0, 0, 0, 0, 0, 4, 1, 250000, 6.5, 1, 3};
     const fs::path file = TempFile("case.qve");
-    {
-        std::ofstream out(file, std::ios::binary);
-        for (double v : values) {
-            const auto b = arvale::EncodeReal48(v);
-            out.write(reinterpret_cast<const char*>(b.data()), 6);
-        }
-    }
+    arvale::test::WriteCaseFile(file, {6, 2.2, 0, 2, 70, 65, 0, 0, 0, 0, 0, 0, 0, 0, 4, 1, 250000, 6.5, 1, 3},
+                                /*real48=*/true);
     ASSERT_TRUE(w().openCaseFileAt(file.string()));
     EXPECT_EQ(texts({"interestrate", "numberoflivesstring", "agestring1", "agestring2", "freqbox", "lagstring",
                      "contributionstring", "payratestring"}),
               (Texts{"2.2", "2", "70", "65", "Quarterly", "1", "$250,000.00", "6.5"}));
     EXPECT_TRUE(w()["lifebutton"].checked);
     EXPECT_TRUE(w().resultsCurrent());
-    const Texts results = CrutResults(w());
+    const Texts saved = results();
 
     const fs::path copy = TempFile("copy.qve");
     w().saveCaseFileAt(copy.string());
-    std::ifstream a(file, std::ios::binary), b(copy, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), std::string(std::istreambuf_iterator<char>(b), {}));
+    EXPECT_EQ(arvale::test::FileBytes(copy), arvale::test::FileBytes(file));
     open("Tform12");
     ASSERT_TRUE(w().openCaseFileAt(copy.string()));
-    EXPECT_EQ(CrutResults(w()), results);
+    EXPECT_EQ(results(), saved);
 
     // An annuity trust file is not a unitrust case.
-    const fs::path crat = TempFile("case.qv7");
-    WriteCaseFile(crat, 99);
-    messages();
-    EXPECT_FALSE(w().openCaseFileAt(crat.string()));
-    EXPECT_EQ(messages(), Texts{"Wrong input for life unitrust"});
-    for (const auto& p : {file, copy, crat}) fs::remove(p);
+    expectCaseFileRefused(99);
+    for (const auto& p : {file, copy}) fs::remove(p);
 }
 
 TEST_F(UnitrustWindow, ReportValuesAreTheTextsOnScreen) {
-    enter({{"interestrate", "2.2"}, {"payratestring", "5"}, {"agestring1", "65"}, {"contributionstring", "100000"},
-           {"combobutton", "1"}, {"termstring", "15"}});
-    w().click("calcbutton");
-    ASSERT_TRUE(w().resultsCurrent());
-    const auto value = [&](const char* name) { return w().frxReport1GetValue(name).value_or("<none>"); };
-    EXPECT_EQ(value("heading"),
-              "Charitable Remainder Unitrust for Shorter of a Life or Lives or a Term of Years");
-    EXPECT_EQ(value("term"), "15");
-    EXPECT_EQ(value("agelabel"), "Age:");
-    EXPECT_EQ(value("frequency"), "Annual");
-    const std::pair<const char*, const char*> fields[] = {
-        {"interest", "interestrate"},        {"contribution", "contributionstring"}, {"payrate", "payratestring"},
-        {"lag", "lagstring"},                {"adjustment", "adjstring"},           {"adjustedpayrate", "adjustedpayratestring"},
-        {"lifefactor", "lifefactorstring"},  {"remainderfactor", "remainderanswerstring"},
-        {"unitrustvalue", "unitrustvaluestring"}, {"deduction", "remaindervaluestring"}, {"age1", "agestring1"},
-        {"numberoflives", "numberoflivesstring"}};
-    for (const auto& [variable, field] : fields) EXPECT_EQ(value(variable), text(field)) << variable;
-    EXPECT_EQ(value("tenpercentmessage"), "");
+    ASSERT_TRUE(calculate({{"interestrate", "2.2"}, {"payratestring", "5"}, {"agestring1", "65"},
+                           {"contributionstring", "100000"}, {"combobutton", "1"}, {"termstring", "15"}}));
+    arvale::test::ExpectReportValues(
+        w(), {{"heading", "Charitable Remainder Unitrust for Shorter of a Life or Lives or a Term of Years"},
+              {"term", "15"},
+              {"agelabel", "Age:"},
+              {"frequency", "Annual"},
+              {"tenpercentmessage", ""}});
+    expectReportShowsFields({{"interest", "interestrate"},
+                             {"contribution", "contributionstring"},
+                             {"payrate", "payratestring"},
+                             {"lag", "lagstring"},
+                             {"adjustment", "adjstring"},
+                             {"adjustedpayrate", "adjustedpayratestring"},
+                             {"lifefactor", "lifefactorstring"},
+                             {"remainderfactor", "remainderanswerstring"},
+                             {"unitrustvalue", "unitrustvaluestring"},
+                             {"deduction", "remaindervaluestring"},
+                             {"age1", "agestring1"},
+                             {"numberoflives", "numberoflivesstring"}});
 
-    enter({{"payratestring", "40"}});
-    w().click("calcbutton");
-    EXPECT_EQ(value("tenpercentmessage"), "Trust doesn't meet IRS requirement that remainder equal at least 10%");
+    calculate({{"payratestring", "40"}});
+    EXPECT_EQ(w().frxReport1GetValue("tenpercentmessage"),
+              "Trust doesn't meet IRS requirement that remainder equal at least 10%");
     // The File menu of this window has its own item names; the preview is enabled with the results.
     for (const char* item : {"Fileopen", "Filesave", "Print", "Exit2"}) {
         ASSERT_NE(w().findMenu(item), nullptr) << item;

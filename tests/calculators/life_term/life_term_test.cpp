@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calculators/life_term/life_factors.h"
@@ -20,6 +22,8 @@
 #include "shell/form/services.h"
 #include "shell/report/report.h"
 
+#include "../window_test.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -28,12 +32,14 @@ using arvale::form::CalculatorForm;
 using arvale::form::Date;
 using arvale::form::RecordingServices;
 
+using arvale::test::FieldTexts;
+using arvale::test::Names;
 using Strings = std::vector<std::string>;
+using Fields = std::vector<std::pair<std::string, std::string>>;
 
-constexpr const char* kLifeResults[] = {"lifeestateanswerstring", "remainderanswerstring", "annuityanswerstring",
-                                        "annuityadjustmentanswerstring", "adjustedannuityanswerstring"};
-constexpr const char* kTermResults[] = {"termanswer", "remainderanswer", "annuityanswer", "adjustmentanswer",
-                                        "adjustedanswer"};
+const Names kLifeResults = {"lifeestateanswerstring", "remainderanswerstring", "annuityanswerstring",
+                            "annuityadjustmentanswerstring", "adjustedannuityanswerstring"};
+const Names kTermResults = {"termanswer", "remainderanswer", "annuityanswer", "adjustmentanswer", "adjustedanswer"};
 
 // A window of the program, as the main menu creates it, with a scratch directory for its files.
 class Window : public ::testing::Test {
@@ -59,30 +65,28 @@ protected:
         w.leave(field);
     }
 
-    static Strings texts(const CalculatorForm& w, const char* const (&names)[5]) {
-        Strings out;
-        for (const char* n : names) out.push_back(w[n].text);
-        return out;
+    // A new window with the fields typed in and the buttons clicked, in order.
+    CalculatorForm& filledIn(const char* className, const Fields& fields,
+                             std::initializer_list<const char*> buttons = {}) {
+        CalculatorForm& w = open(className);
+        for (const auto& [field, text] : fields) enter(w, field, text);
+        for (const char* b : buttons) w.click(b);
+        return w;
     }
 
-    std::string writeBytes(const std::string& name, const std::vector<unsigned char>& bytes) {
-        const fs::path p = dir / name;
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
-        return p.string();
+    static Strings texts(const CalculatorForm& w, const Names& names) { return FieldTexts(w, names); }
+
+    // The help context of each field and the hint of each toolbar button.
+    static void expectHelpAndHints(const CalculatorForm& w, const std::vector<std::pair<const char*, int>>& help,
+                                   const std::vector<std::pair<const char*, const char*>>& hints) {
+        for (const auto& [name, context] : help) EXPECT_EQ(w[name].helpContext, context) << name;
+        for (const auto& [name, hint] : hints) EXPECT_EQ(w[name].hint, hint) << name;
     }
+
     std::string writeCase(const std::string& name, const std::vector<double>& values, bool real48) {
-        std::vector<unsigned char> bytes;
-        for (double v : values) {
-            if (real48) {
-                const auto b = arvale::EncodeReal48(v);
-                bytes.insert(bytes.end(), b.begin(), b.end());
-            } else {
-                const auto b = arvale::EncodeDouble(v);
-                bytes.insert(bytes.end(), b.begin(), b.end());
-            }
-        }
-        return writeBytes(name, bytes);
+        const fs::path p = dir / name;
+        arvale::test::WriteCaseFile(p, values, real48);
+        return p.string();
     }
     static std::vector<double> readDoubles(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
@@ -95,6 +99,28 @@ protected:
     void openCase(CalculatorForm& w, const std::string& path) {
         services.openAnswers = {path};
         w.chooseMenu("Open1");
+    }
+
+    // The case file opened in a new window of the class, without a message.
+    CalculatorForm& openedCase(const char* className, const std::string& path) {
+        CalculatorForm& w = open(className);
+        openCase(w, path);
+        EXPECT_EQ(services.takeMessages(), Strings{}) << path;
+        return w;
+    }
+
+    // Saved through the toolbar's Save button, which offers the calculator's own file type.
+    void saveCase(CalculatorForm& w, const std::string& path, const char* filter) {
+        services.saveAnswers = {path};
+        w.click("BitBtn2");
+        ASSERT_FALSE(services.dialogs.empty());
+        ASSERT_EQ(services.dialogs.back().filter, filter);
+    }
+
+    // Calculate is refused with the message; the results shown before stay, greyed.
+    void expectRefused(CalculatorForm& w, const char* message, const Names& results, const Strings& before) {
+        services.takeMessages();
+        arvale::test::ExpectCalculateRefused(w, services, Strings{message}, results, before);
     }
 
     // The report as the preview command hands it over, laid out by the report engine: every text
@@ -138,19 +164,13 @@ class LifeWorkedValues : public Window, public ::testing::WithParamInterface<Lif
 
 TEST_P(LifeWorkedValues, TypedInAsAUserGivesThePublishedFactors) {
     const LifeCase& c = GetParam();
-    CalculatorForm& w = open("TForm1");
-    enter(w, "interestrate", c.rate);
-    enter(w, "numberoflivesstring", std::to_string(c.ages.size()));
-    for (std::size_t k = 0; k < c.ages.size(); ++k) enter(w, "agestring" + std::to_string(k + 1), c.ages[k]);
-    w.click(c.frequencyButton);
-    w.click("calcbutton");
+    SCOPED_TRACE(c.why);
+    Fields fields = {{"interestrate", c.rate}, {"numberoflivesstring", std::to_string(c.ages.size())}};
+    for (std::size_t k = 0; k < c.ages.size(); ++k) fields.emplace_back("agestring" + std::to_string(k + 1), c.ages[k]);
+    CalculatorForm& w = filledIn("TForm1", fields, {c.frequencyButton, "calcbutton"});
 
-    EXPECT_EQ(services.takeMessages(), Strings{}) << c.why;
-    const Strings shown = texts(w, kLifeResults);
-    for (std::size_t k = 0; k < 5; ++k) {
-        if (c.expected[k].empty()) continue;
-        EXPECT_EQ(shown[k], c.expected[k]) << c.why << ": " << kLifeResults[k];
-    }
+    EXPECT_EQ(services.takeMessages(), Strings{});
+    arvale::test::ExpectFieldTexts(w, kLifeResults, c.expected, "");
     EXPECT_TRUE(w.resultsCurrent());
     EXPECT_EQ(w.focused(), "interestrate");
 }
@@ -200,11 +220,9 @@ TEST_F(Window, LifeFactorsOpensWithItsDefaultsAndFrame) {
         {"interestrate", 10}, {"numberoflivesstring", 20}, {"agestring10", 20}, {"weeklybutton", 30},
         {"table80cnsmtbutton", 25}, {"lifeestateanswerstring", 13}, {"remainderanswerstring", 16},
         {"annuityanswerstring", 15}, {"annuityadjustmentanswerstring", 17}, {"adjustedannuityanswerstring", 19}};
-    for (const auto& [name, context] : help) EXPECT_EQ(w[name].helpContext, context) << name;
-    const std::vector<std::pair<const char*, const char*>> toolbar = {
-        {"BitBtn1", "Open File"}, {"BitBtn2", "Save File"}, {"BitBtn3", "Preview and Print"},
-        {"BitBtn4", "7520 Rates"}, {"BitBtn6", "Calculator"}, {"BitBtn7", "Nearest Age Calculator"}};
-    for (const auto& [name, hint] : toolbar) EXPECT_EQ(w[name].hint, hint) << name;
+    expectHelpAndHints(w, help,
+                       {{"BitBtn1", "Open File"}, {"BitBtn2", "Save File"}, {"BitBtn3", "Preview and Print"},
+                        {"BitBtn4", "7520 Rates"}, {"BitBtn6", "Calculator"}, {"BitBtn7", "Nearest Age Calculator"}});
     EXPECT_FALSE(w["BitBtn2"].enabled);
     EXPECT_FALSE(w["BitBtn3"].enabled);
     EXPECT_EQ(w.findMenu("Print1")->caption, "&Preview and Print");
@@ -222,10 +240,7 @@ TEST_F(Window, LifeFactorsOpensWithItsDefaultsAndFrame) {
 }
 
 TEST_F(Window, AnInputChangeGreysTheResultsUntilTheNextCalculation) {
-    CalculatorForm& w = open("TForm1");
-    enter(w, "interestrate", "2.2");
-    enter(w, "agestring1", "65");
-    w.click("calcbutton");
+    CalculatorForm& w = filledIn("TForm1", {{"interestrate", "2.2"}, {"agestring1", "65"}}, {"calcbutton"});
     ASSERT_TRUE(w.resultsCurrent());
     EXPECT_TRUE(w["BitBtn2"].enabled && w["BitBtn3"].enabled);
     EXPECT_TRUE(w.findMenu("Save1")->enabled && w.findMenu("Print1")->enabled);
@@ -263,10 +278,7 @@ TEST_F(Window, EachWindowCalculatesOnItsOwnTableWhateverTheOtherChose) {
 }
 
 TEST_F(Window, AFaultInCalculateLeavesThePreviousResults) {
-    CalculatorForm& w = open("TForm1");
-    enter(w, "interestrate", "2.2");
-    enter(w, "agestring1", "65");
-    w.click("calcbutton");
+    CalculatorForm& w = filledIn("TForm1", {{"interestrate", "2.2"}, {"agestring1", "65"}}, {"calcbutton"});
     const Strings before = texts(w, kLifeResults);
 
     struct Fault {
@@ -280,15 +292,10 @@ TEST_F(Window, AFaultInCalculateLeavesThePreviousResults) {
         {"agestring1", "", "'' is not a valid integer value"},
     };
     for (const Fault& f : faults) {
+        SCOPED_TRACE(std::string(f.field) + "=" + f.text);
         const std::string old = w[f.field].text;
         w.type(f.field, f.text);
-        services.takeMessages();
-        w.click("calcbutton");
-        EXPECT_EQ(services.takeMessages(), Strings{f.message}) << f.field << "=" << f.text;
-        EXPECT_EQ(texts(w, kLifeResults), before) << f.field << "=" << f.text;
-        EXPECT_FALSE(w.resultsCurrent());
-        EXPECT_EQ(w["calcbutton"].caption, "&Recalculate");
-        EXPECT_EQ(w["remainderanswerstring"].colour, colour::Silver);
+        expectRefused(w, f.message, kLifeResults, before);
         w.type(f.field, old);
     }
     // Every age field is read, also one beyond the number of lives (it still holds its "0").
@@ -366,12 +373,11 @@ TEST_F(Window, CalculateRefusesLivesOrAgesThatEscapedTheFieldChecks) {
 }
 
 TEST_F(Window, FewerLivesKeepTheHiddenAgesTextAndTheReportLeavesThemOut) {
-    CalculatorForm& w = open("TForm1");
-    enter(w, "interestrate", "2.2");
-    enter(w, "numberoflivesstring", "3");
-    enter(w, "agestring1", "65");
-    enter(w, "agestring2", "60");
-    enter(w, "agestring3", "55");
+    CalculatorForm& w = filledIn("TForm1", {{"interestrate", "2.2"},
+                                            {"numberoflivesstring", "3"},
+                                            {"agestring1", "65"},
+                                            {"agestring2", "60"},
+                                            {"agestring3", "55"}});
     EXPECT_TRUE(w["agestring3"].enabled);
     EXPECT_EQ(w["agestring3"].colour, colour::White);
     enter(w, "numberoflivesstring", "2");
@@ -382,13 +388,13 @@ TEST_F(Window, FewerLivesKeepTheHiddenAgesTextAndTheReportLeavesThemOut) {
     ASSERT_EQ(w["remainderanswerstring"].text, "0.58606");
 
     // The value handler answers with the texts on screen, names in any case.
-    const std::vector<std::pair<const char*, std::string>> values = {
+    const arvale::test::ReportValues values = {
         {"interest", "2.2"}, {"Interest", "2.2"}, {"FREQUENCY", "Annual"}, {"numberoflives", "2"},
         {"agelabel", "Ages:"}, {"age1", "65"}, {"age2", "60"}, {"age3", ""}, {"age10", ""},
         {"lifeestate", w["lifeestateanswerstring"].text}, {"remainder", "0.58606"},
         {"annuity", w["annuityanswerstring"].text}, {"adjustment", w["annuityadjustmentanswerstring"].text},
         {"adjustedannuity", w["adjustedannuityanswerstring"].text}};
-    for (const auto& [name, text] : values) EXPECT_EQ(w.frxReport1GetValue(name), text) << name;
+    arvale::test::ExpectReportValues(w, values);
     EXPECT_EQ(w.frxReport1GetValue("nosuchvariable"), std::nullopt);
 
     // And the template prints them: labels, the two ages and no third one.
@@ -408,12 +414,8 @@ TEST_F(Window, FewerLivesKeepTheHiddenAgesTextAndTheReportLeavesThemOut) {
 }
 
 TEST_F(Window, ClearAndActivateRestoreTheStartingState) {
-    CalculatorForm& w = open("TForm1");
-    enter(w, "interestrate", "4.2");
-    enter(w, "numberoflivesstring", "3");
-    enter(w, "agestring3", "70");
-    w.click("monthlybutton");
-    w.click("table90cmbutton");
+    CalculatorForm& w = filledIn("TForm1", {{"interestrate", "4.2"}, {"numberoflivesstring", "3"}, {"agestring3", "70"}},
+                                 {"monthlybutton", "table90cmbutton"});
     w["monthlabel"].visible = true;
 
     w.click("BitBtn8");
@@ -451,36 +453,26 @@ TEST_F(Window, DoubleClickPastesTheNearestAgeIntoThatAgeField) {
 }
 
 TEST_F(Window, LifeCaseFilesRoundTripAndOlderSixByteFilesOpenAlike) {
-    CalculatorForm& w = open("TForm1");
-    enter(w, "interestrate", "2.2");
-    enter(w, "numberoflivesstring", "2");
-    enter(w, "agestring1", "65");
-    enter(w, "agestring2", "60");
-    w.click("quarterlybutton");
-    w.click("table90cmbutton");
-    w.click("calcbutton");
+    CalculatorForm& w = filledIn(
+        "TForm1", {{"interestrate", "2.2"}, {"numberoflivesstring", "2"}, {"agestring1", "65"}, {"agestring2", "60"}},
+        {"quarterlybutton", "table90cmbutton", "calcbutton"});
     const Strings results = texts(w, kLifeResults);
     const std::string saved = (dir / "case.qv2").string();
-    services.saveAnswers = {saved};
-    w.click("BitBtn2");
-    ASSERT_EQ(services.dialogs.back().filter, "Life Factors|*.qv2");
+    ASSERT_NO_FATAL_FAILURE(saveCase(w, saved, "Life Factors|*.qv2"));
     EXPECT_EQ(readDoubles(saved), (std::vector<double>{100, 2.2, 2, 65, 60, 0, 0, 0, 0, 0, 0, 0, 0, 4, 2}));
 
     const std::string older =
         writeCase("older.qv2", {100, 2.2, 2, 65, 60, 0, 0, 0, 0, 0, 0, 0, 0, 4, 2}, /*real48=*/true);
     for (const std::string& file : {saved, older}) {
-        CalculatorForm& fresh = open("TForm1");
-        openCase(fresh, file);
-        EXPECT_EQ(services.takeMessages(), Strings{}) << file;
-        EXPECT_EQ(fresh["interestrate"].text, "2.2") << file;
-        EXPECT_EQ(fresh["numberoflivesstring"].text, "2") << file;
-        EXPECT_EQ(fresh["agestring2"].text, "60") << file;
-        EXPECT_TRUE(fresh["agestring2"].enabled) << file;
-        EXPECT_TRUE(fresh["quarterlybutton"].checked) << file;
-        EXPECT_TRUE(fresh["table90cmbutton"].checked) << file;
-        EXPECT_TRUE(fresh.resultsCurrent()) << file;
-        EXPECT_EQ(texts(fresh, kLifeResults), results) << file;
-        EXPECT_EQ(fresh.focused(), "interestrate") << file;
+        SCOPED_TRACE(file);
+        CalculatorForm& fresh = openedCase("TForm1", file);
+        EXPECT_EQ(texts(fresh, {"interestrate", "numberoflivesstring", "agestring2"}), (Strings{"2.2", "2", "60"}));
+        EXPECT_TRUE(fresh["agestring2"].enabled);
+        EXPECT_TRUE(fresh["quarterlybutton"].checked);
+        EXPECT_TRUE(fresh["table90cmbutton"].checked);
+        EXPECT_TRUE(fresh.resultsCurrent());
+        EXPECT_EQ(texts(fresh, kLifeResults), results);
+        EXPECT_EQ(fresh.focused(), "interestrate");
     }
 }
 
@@ -522,19 +514,13 @@ class TermWorkedValues : public Window, public ::testing::WithParamInterface<Ter
 
 TEST_P(TermWorkedValues, TypedInAsAUserGivesTheFactors) {
     const TermCase& c = GetParam();
-    CalculatorForm& w = open("Ttermform");
-    enter(w, "interestrate", c.rate);
-    enter(w, "termlength", c.years);
-    w.click(c.frequencyButton);
-    w.click(c.atBeginning ? "beginningperiodbutton" : "endperiodbutton");
-    w.click("calcbutton");
+    SCOPED_TRACE(c.why);
+    CalculatorForm& w =
+        filledIn("Ttermform", {{"interestrate", c.rate}, {"termlength", c.years}},
+                 {c.frequencyButton, c.atBeginning ? "beginningperiodbutton" : "endperiodbutton", "calcbutton"});
 
-    EXPECT_EQ(services.takeMessages(), Strings{}) << c.why;
-    const Strings shown = texts(w, kTermResults);
-    for (std::size_t k = 0; k < 5; ++k) {
-        if (c.expected[k].empty()) continue;
-        EXPECT_EQ(shown[k], c.expected[k]) << c.why << ": " << kTermResults[k];
-    }
+    EXPECT_EQ(services.takeMessages(), Strings{});
+    arvale::test::ExpectFieldTexts(w, kTermResults, c.expected, "");
     for (const char* r : kTermResults) {
         EXPECT_EQ(w[r].colour, colour::White) << r;
         EXPECT_EQ(w[r].fontColour, colour::Black) << r;
@@ -576,13 +562,9 @@ TEST_F(Window, TermFactorsOpensWithItsDefaultsAndItsOwnHelpFile) {
         {"interestrate", 10}, {"termlength", 22}, {"monthlybutton", 30}, {"beginningperiodbutton", 30},
         {"termanswer", 21}, {"remainderanswer", 26}, {"annuityanswer", 15}, {"adjustmentanswer", 17},
         {"adjustedanswer", 19}};
-    for (const auto& [name, context] : help) EXPECT_EQ(w[name].helpContext, context) << name;
-    const std::vector<std::pair<const char*, const char*>> toolbar = {{"BitBtn1", "Open File"},
-                                                                      {"BitBtn2", "Save File"},
-                                                                      {"BitBtn3", "Preview and Print File"},
-                                                                      {"BitBtn6", "Calculator"},
-                                                                      {"BitBtn4", "7520 Rates"}};
-    for (const auto& [name, hint] : toolbar) EXPECT_EQ(w[name].hint, hint) << name;
+    expectHelpAndHints(w, help,
+                       {{"BitBtn1", "Open File"}, {"BitBtn2", "Save File"}, {"BitBtn3", "Preview and Print File"},
+                        {"BitBtn6", "Calculator"}, {"BitBtn4", "7520 Rates"}});
     EXPECT_EQ(w.findMenu("Print1")->caption, "&Preview and print");
     EXPECT_EQ(w.findMenu("Help1")->group, 2);
 
@@ -593,10 +575,7 @@ TEST_F(Window, TermFactorsOpensWithItsDefaultsAndItsOwnHelpFile) {
 }
 
 TEST_F(Window, TermFaultsStopCalculateAndChangeNothing) {
-    CalculatorForm& w = open("Ttermform");
-    enter(w, "interestrate", "2.2");
-    enter(w, "termlength", "10");
-    w.click("calcbutton");
+    CalculatorForm& w = filledIn("Ttermform", {{"interestrate", "2.2"}, {"termlength", "10"}}, {"calcbutton"});
     const Strings before = texts(w, kTermResults);
 
     struct Fault {
@@ -609,21 +588,15 @@ TEST_F(Window, TermFaultsStopCalculateAndChangeNothing) {
                            Fault{"", "10", "'' is not a valid floating point value"},
                            Fault{"0.0", "10", "Invalid floating point operation"},  // 0 / 0
                            Fault{"2.2", "-5", "Minimum Term = 0!"}}) {
+        SCOPED_TRACE(std::string(f.rate) + " / " + f.years);
         w.type("interestrate", f.rate);
         w.type("termlength", f.years);
-        services.takeMessages();
-        w.click("calcbutton");
-        EXPECT_EQ(services.takeMessages(), Strings{f.message}) << f.rate << " / " << f.years;
-        EXPECT_EQ(texts(w, kTermResults), before) << f.rate << " / " << f.years;
-        EXPECT_FALSE(w.resultsCurrent());
-        EXPECT_EQ(w["termanswer"].colour, colour::Silver);
+        expectRefused(w, f.message, kTermResults, before);
     }
 }
 
 TEST_F(Window, TermClearActivateAndRateRetrieval) {
-    CalculatorForm& w = open("Ttermform");
-    enter(w, "interestrate", "2.2");
-    enter(w, "termlength", "10");
+    CalculatorForm& w = filledIn("Ttermform", {{"interestrate", "2.2"}, {"termlength", "10"}});
     w.click("monthlybutton");
     w.click("beginningperiodbutton");
     w.click("calcbutton");
@@ -662,30 +635,22 @@ TEST_F(Window, TermClearActivateAndRateRetrieval) {
 }
 
 TEST_F(Window, TermCaseFilesOfBothWidthsOpenAlike) {
-    CalculatorForm& w = open("Ttermform");
-    enter(w, "interestrate", "2.2");
-    enter(w, "termlength", "10");
-    w.click("quarterlybutton");
-    w.click("beginningperiodbutton");
-    w.click("calcbutton");
+    CalculatorForm& w = filledIn("Ttermform", {{"interestrate", "2.2"}, {"termlength", "10"}},
+                                 {"quarterlybutton", "beginningperiodbutton", "calcbutton"});
     const Strings results = texts(w, kTermResults);
     const std::string saved = (dir / "case.qv1").string();
-    services.saveAnswers = {saved};
-    w.click("BitBtn2");
-    ASSERT_EQ(services.dialogs.back().filter, "Term Factors|*.qv1");
+    ASSERT_NO_FATAL_FAILURE(saveCase(w, saved, "Term Factors|*.qv1"));
     EXPECT_EQ(readDoubles(saved), (std::vector<double>{3, 2.2, 10, 4, 1}));
 
     const std::string older = writeCase("older.qv1", {3, 2.2, 10, 4, 1}, /*real48=*/true);
     for (const std::string& file : {saved, older}) {
-        CalculatorForm& fresh = open("Ttermform");
-        openCase(fresh, file);
-        EXPECT_EQ(services.takeMessages(), Strings{}) << file;
-        EXPECT_EQ(fresh["interestrate"].text, "2.2") << file;
-        EXPECT_EQ(fresh["termlength"].text, "10") << file;
-        EXPECT_TRUE(fresh["quarterlybutton"].checked) << file;
-        EXPECT_TRUE(fresh["beginningperiodbutton"].checked) << file;
-        EXPECT_TRUE(fresh.resultsCurrent()) << file;
-        EXPECT_EQ(texts(fresh, kTermResults), results) << file;
+        SCOPED_TRACE(file);
+        CalculatorForm& fresh = openedCase("Ttermform", file);
+        EXPECT_EQ(texts(fresh, {"interestrate", "termlength"}), (Strings{"2.2", "10"}));
+        EXPECT_TRUE(fresh["quarterlybutton"].checked);
+        EXPECT_TRUE(fresh["beginningperiodbutton"].checked);
+        EXPECT_TRUE(fresh.resultsCurrent());
+        EXPECT_EQ(texts(fresh, kTermResults), results);
     }
 
     // Any timing code but 1 opens as end of period; a file too short is the runtime's read fault.
@@ -699,17 +664,15 @@ TEST_F(Window, TermCaseFilesOfBothWidthsOpenAlike) {
 }
 
 TEST_F(Window, TermReportShowsTheScreenAndTheTimingOfTheCalculation) {
-    CalculatorForm& w = open("Ttermform");
-    enter(w, "interestrate", "10");
-    enter(w, "termlength", "10");
+    CalculatorForm& w = filledIn("Ttermform", {{"interestrate", "10"}, {"termlength", "10"}});
     w.click("beginningperiodbutton");
     w.click("calcbutton");
 
-    const std::vector<std::pair<const char*, std::string>> values = {
+    const arvale::test::ReportValues values = {
         {"interest", "10.0"}, {"term", "10"}, {"frequency", "Annual"}, {"Term Factor", "0.614457"},
         {"remainder", "0.385543"}, {"annuity", "6.1446"}, {"adjustment", "1.1"}, {"adjusted factor", "6.7591"},
         {"period", "Beginning of period"}};
-    for (const auto& [name, text] : values) EXPECT_EQ(w.frxReport1GetValue(name), text) << name;
+    arvale::test::ExpectReportValues(w, values);
 
     const Strings page = reportTexts(w);
     for (const char* text : {"Term of Years Factors", " Interest rate:", "10.0 %", " Term of Years:",
