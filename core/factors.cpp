@@ -1,7 +1,7 @@
 #include "core/factors.h"
 
-#include <iterator>
-#include <memory>
+#include <algorithm>
+#include <vector>
 
 #include "core/mortality.h"
 #include "core/numbers.h"
@@ -13,51 +13,47 @@ namespace {
 // The longest possible life loop: from age 0 the year after age 109 is t = 110.
 constexpr int kLastYear = kMortalityAges;
 
-// l(age) / l(entry) with ages past 109 reading 0. An entry lx of 0 (an age
-// outside 0..109) makes this 0/0 and throws the invalid-operation fault.
-long double Ratio(int age, long double entry_lx) {
-  const long double numerator = Lx(age);
-  if (numerator == 0 && entry_lx != 0) return 0.0L;
-  return Divide(numerator, entry_lx);
-}
-
 long double Discount(double i) { return Divide(1.0L, 1.0L + static_cast<long double>(i)); }
+
+// The last-survivor sum: year by year, the probability that the last of the lives
+// dies in that year, discounted to the year's end and carried by (1 + i/2). At most `years` years;
+// it stops after the first year that adds exactly 0 (every life past 109).
+double LastSurvivorSum(std::span<const int> ages, double i, int years, int* iterations) {
+  const Powers v(Discount(i));
+  const long double half_year = 1.0L + static_cast<long double>(i) / 2.0L;
+  const std::vector<long double> entry = EntryLx(ages);
+
+  double sum = 0.0;
+  int counted = 0;
+  for (int t = 0; t < years; ++t) {
+    long double dead_by_next = 1.0L;  // all lives dead by the end of year t+1
+    long double dead_by_now = 1.0L;   // all lives dead by the start of year t+1
+    for (size_t j = 0; j < ages.size(); ++j) {
+      dead_by_next *= 1.0L - LxRatio(ages[j] + t + 1, entry[j]);
+      dead_by_now *= 1.0L - LxRatio(ages[j] + t, entry[j]);
+    }
+    const double term = static_cast<double>(v(t + 1) * half_year * (dead_by_next - dead_by_now));
+    sum = static_cast<double>(static_cast<long double>(sum) + term);
+    counted = t + 1;
+    if (term == 0.0) break;
+  }
+  if (iterations) *iterations = counted;
+  return Checked(sum);
+}
 
 }  // namespace
 
 double SurvivalRatio(int x, int t) {
   if (x + t >= kMortalityAges) return 0.0;
-  return static_cast<double>(Ratio(x + t, Lx(x)));
+  return static_cast<double>(LxRatio(x + t, Lx(x)));
 }
 
 double RemainderFactor(std::span<const int> ages, double i, int* iterations) {
-  const Powers v(Discount(i));
-  const long double half_year = 1.0L + static_cast<long double>(i) / 2.0L;
-  long double entry_lx[16];
-  long double* entry = entry_lx;
-  std::unique_ptr<long double[]> many;  // more lives than any window offers
-  if (ages.size() > std::size(entry_lx)) {
-    many.reset(new long double[ages.size()]);
-    entry = many.get();
-  }
-  for (size_t j = 0; j < ages.size(); ++j) entry[j] = Lx(ages[j]);
+  return LastSurvivorSum(ages, i, kLastYear + 1, iterations);
+}
 
-  double sum = 0.0;
-  int years = 0;
-  for (int t = 0; t <= kLastYear; ++t) {
-    long double dead_by_next = 1.0L;  // all lives dead by the end of year t+1
-    long double dead_by_now = 1.0L;   // all lives dead by the start of year t+1
-    for (size_t j = 0; j < ages.size(); ++j) {
-      dead_by_next *= 1.0L - Ratio(ages[j] + t + 1, entry[j]);
-      dead_by_now *= 1.0L - Ratio(ages[j] + t, entry[j]);
-    }
-    const double term = static_cast<double>(v(t + 1) * half_year * (dead_by_next - dead_by_now));
-    sum = static_cast<double>(static_cast<long double>(sum) + term);
-    years = t + 1;
-    if (term == 0.0) break;
-  }
-  if (iterations) *iterations = years;
-  return Checked(sum);
+double RemainderFactorWithinTerm(std::span<const int> ages, double i, int term) {
+  return LastSurvivorSum(ages, i, std::min(term, kLastYear + 1), nullptr);
 }
 
 double RemainderFactor(std::initializer_list<int> ages, double i, int* iterations) {
@@ -113,14 +109,14 @@ double TermAnnuityFactor(double i, int n) {
 double TermOrLifeIncomeFactor(int x, int n, double i) {
   const Powers v(Discount(i));
   const long double entry_lx = Lx(x);
-  const long double survives_term = (x + n > kMortalityAges - 1) ? 0.0L : Ratio(x + n, entry_lx);
+  const long double survives_term = (x + n > kMortalityAges - 1) ? 0.0L : LxRatio(x + n, entry_lx);
 
   // Years past age 109 add exactly 0, so the loop need not run past them
   // (a term of a million years costs no more than one of 110).
   double sum = 0.0;
   for (int t = 0; t < n && t <= kLastYear; ++t) {
-    const long double dead_by_next = 1.0L - Ratio(x + t + 1, entry_lx);
-    const long double dead_by_now = 1.0L - Ratio(x + t, entry_lx);
+    const long double dead_by_next = 1.0L - LxRatio(x + t + 1, entry_lx);
+    const long double dead_by_now = 1.0L - LxRatio(x + t, entry_lx);
     const double term = static_cast<double>(v(t + 1) * (dead_by_next - dead_by_now));
     sum = static_cast<double>(static_cast<long double>(sum) + term);
   }

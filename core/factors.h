@@ -28,6 +28,10 @@ double SurvivalRatio(int x, int t);
 double RemainderFactor(std::span<const int> ages, double i, int* iterations = nullptr);
 double RemainderFactor(std::initializer_list<int> ages, double i, int* iterations = nullptr);
 
+// The same sum cut off after `term` years: the value of what falls in by the last death within the
+// term (shorter-of-life-or-term trusts). Unrounded.
+double RemainderFactorWithinTerm(std::span<const int> ages, double i, int term);
+
 // 1 - Round(remainder, 5); exact to five decimals by construction.
 double LifeEstateFactor(double remainder);
 

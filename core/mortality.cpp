@@ -1,5 +1,7 @@
 #include "core/mortality.h"
 
+#include "core/numbers.h"
+
 #include <algorithm>
 
 namespace arvale {
@@ -44,6 +46,19 @@ void LoadSection72Table() {}
 double Lx(int age) {
   if (age < 0 || age >= kMortalityAges) return 0.0;
   return working_column[age];
+}
+
+long double LxRatio(int age, long double entryLx) {
+  const long double lx = Lx(age);
+  if (lx == 0 && entryLx != 0) return 0.0L;
+  return Divide(lx, entryLx);
+}
+
+std::vector<long double> EntryLx(std::span<const int> ages) {
+  std::vector<long double> entry;
+  entry.reserve(ages.size());
+  for (int x : ages) entry.push_back(Lx(x));
+  return entry;
 }
 
 double Section72Lx(int age) {

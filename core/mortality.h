@@ -2,6 +2,9 @@
 // valuation tables, the process-wide table choice, and the Section 72 column.
 #pragma once
 
+#include <span>
+#include <vector>
+
 namespace arvale {
 
 // Table codes. 1..3 are offered by every calculator's table buttons; 4 is set
@@ -40,6 +43,13 @@ void LoadSection72Table();
 // which makes any ratio built on them fail as an invalid operation instead of
 // reading outside the column.
 double Lx(int age);
+
+// l(age) / l(entry) on the working column: 0 once the age is past 109. An entry
+// lx of 0 (an entry age outside 0..109) makes it 0/0, the invalid-operation fault.
+long double LxRatio(int age, long double entryLx);
+
+// l(x) of each life at its entry age, the denominators of LxRatio.
+std::vector<long double> EntryLx(std::span<const int> ages);
 
 // l(age) of the Section 72 column (radix 1,000,000): the stored value for
 // 5..116, 0 above. Ages below 5 have no value and read 0.

@@ -1,8 +1,7 @@
 #include "core/unitrust.h"
 
 #include <cmath>
-#include <iterator>
-#include <memory>
+#include <vector>
 
 #include "core/mortality.h"
 #include "core/numbers.h"
@@ -13,13 +12,6 @@ namespace {
 
 constexpr long double kGridStep = 0.002L;  // 0.2 percent
 constexpr int kLastYear = kMortalityAges;  // the year after age 109, from age 0
-
-// l(age) / l(entry), 0 past age 109; an entry lx of 0 throws (0/0).
-long double Survival(int age, long double entry_lx) {
-  const long double numerator = Lx(age);
-  if (numerator == 0 && entry_lx != 0) return 0.0L;
-  return Divide(numerator, entry_lx);
-}
 
 }  // namespace
 
@@ -53,14 +45,7 @@ PayoutRateBracket PayoutBracket(double adjusted_payout_rate) {
 }
 
 double UnitrustRemainderSum(double rate, std::span<const int> ages, std::optional<int> term) {
-  long double entry_small[16];
-  long double* entry = entry_small;
-  std::unique_ptr<long double[]> many;  // more lives than any window offers
-  if (ages.size() > std::size(entry_small)) {
-    many.reset(new long double[ages.size()]);
-    entry = many.get();
-  }
-  for (size_t k = 0; k < ages.size(); ++k) entry[k] = Lx(ages[k]);
+  const std::vector<long double> entry = EntryLx(ages);
 
   const long double d = rate;
   const long double first_factor = 1.0L - d / 2.0L;
@@ -72,8 +57,8 @@ double UnitrustRemainderSum(double rate, std::span<const int> ages, std::optiona
     long double dead_by_next = 1.0L;
     long double dead_by_now = 1.0L;
     for (size_t k = 0; k < ages.size(); ++k) {
-      dead_by_next *= 1.0L - Survival(ages[k] + t + 1, entry[k]);
-      dead_by_now *= 1.0L - Survival(ages[k] + t, entry[k]);
+      dead_by_next *= 1.0L - LxRatio(ages[k] + t + 1, entry[k]);
+      dead_by_now *= 1.0L - LxRatio(ages[k] + t, entry[k]);
     }
     const double year = static_cast<double>(first_factor * keep(t) * (dead_by_next - dead_by_now));
     sum = static_cast<double>(static_cast<long double>(sum) + year);
@@ -81,7 +66,7 @@ double UnitrustRemainderSum(double rate, std::span<const int> ages, std::optiona
   }
   if (term) {
     long double all_dead = 1.0L;
-    for (size_t k = 0; k < ages.size(); ++k) all_dead *= 1.0L - Survival(ages[k] + *term, entry[k]);
+    for (size_t k = 0; k < ages.size(); ++k) all_dead *= 1.0L - LxRatio(ages[k] + *term, entry[k]);
     const double at_term = static_cast<double>(keep(*term) * (1.0L - all_dead));
     sum = static_cast<double>(static_cast<long double>(sum) + at_term);
   }

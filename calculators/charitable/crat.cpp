@@ -21,39 +21,13 @@ constexpr const char* kAnnuity = "annualannuitytext";
 constexpr const char* kTerm = "termstring";
 constexpr const char* kExhaustion = "probexhstring";
 
-// l(age) / l(entry), 0 once the age is past 109.
-long double Survival(int age, long double entryLx) {
-    const long double lx = Lx(age);
-    if (lx == 0 && entryLx != 0) return 0.0L;
-    return Divide(lx, entryLx);
-}
-
 // The rules read a probability to five decimals.
 double RoundedSurvival(int entryAge, int years) {
     const int age = entryAge + years > 109 ? 110 : entryAge + years;
-    return Round(Survival(age, Lx(entryAge)), 5);
+    return Round(LxRatio(age, Lx(entryAge)), 5);
 }
 
 }  // namespace
-
-double RemainderWithinTerm(std::span<const int> ages, double i, int term) {
-    const Powers v(Divide(1.0L, 1.0L + static_cast<long double>(i)));
-    const long double halfYear = 1.0L + static_cast<long double>(i) / 2.0L;
-    std::vector<long double> entry;
-    for (int x : ages) entry.push_back(Lx(x));
-    double sum = 0.0;
-    for (int t = 0; t < term && t <= kMortalityAges; ++t) {
-        long double deadByNext = 1.0L, deadByNow = 1.0L;
-        for (std::size_t k = 0; k < ages.size(); ++k) {
-            deadByNext *= 1.0L - Survival(ages[k] + t + 1, entry[k]);
-            deadByNow *= 1.0L - Survival(ages[k] + t, entry[k]);
-        }
-        const double year = static_cast<double>(v(t + 1) * halfYear * (deadByNext - deadByNow));
-        sum = static_cast<double>(static_cast<long double>(sum) + year);
-        if (year == 0.0) break;  // every life is past 109
-    }
-    return Checked(sum);
-}
 
 double ProbabilityOfExhaustion(double contribution, double annuity, double i, int m, bool atBeginning,
                                std::span<const int> ages, std::optional<int> term) {
@@ -111,10 +85,10 @@ AnnuityTrustResults AnnuityTrust(const AnnuityTrustInput& in) {
     long double income;  // 1 less the value of what falls in to charity
     if (shorterOf) {
         long double allDead = 1.0L;
-        for (int x : in.ages) allDead *= x + in.term > 109 ? 1.0L : 1.0L - Survival(x + in.term, Lx(x));
+        for (int x : in.ages) allDead *= x + in.term > 109 ? 1.0L : 1.0L - LxRatio(x + in.term, Lx(x));
         const long double survivesTerm = 1.0L - allDead;
         const long double discount = Power(Divide(1.0L, 1.0L + static_cast<long double>(i)), in.term);
-        income = 1.0L - survivesTerm * discount - RemainderWithinTerm(in.ages, i, in.term);
+        income = 1.0L - survivesTerm * discount - RemainderFactorWithinTerm(in.ages, i, in.term);
     } else {
         income = 1.0L - RemainderFactor(in.ages, i);
     }
@@ -245,20 +219,17 @@ void Tformcrat::FormCreate() {
 void Tformcrat::FormActivate() { setItemIndex("Monthpicker", 0); }
 
 void Tformcrat::calcbuttonClick() {
-    if (!rates_.applyPendingChoice()) return;
+    std::optional<TrustPeriodGroup::Start> start = period_.startCalculation(rates_, mortality_);
+    if (!start) return;
     AnnuityTrustInput in;
+    in.period = start->period;
+    in.i = start->i;
+    const int count = start->measures.lives;
+    in.ages = std::move(start->measures.ages);
+    in.term = start->measures.term;
     in.m = frequency_.m();
-    in.period = period_.period();
     in.atBeginning = timing_.atBeginning();
     const bool lives = in.period != TrustPeriod::TermOfYears;
-
-    if (lives) mortality_.loadSelectedTable();
-    in.i = rates_.rate() / 100;
-    std::optional<TrustPeriodGroup::Measures> measures = period_.readChecked();
-    if (!measures) return;
-    const int count = measures->lives;
-    in.ages = std::move(measures->ages);
-    in.term = measures->term;
     in.contribution = amount(kContribution);
     in.annuity = amount(kAnnuity);
     // Both are divisors of the payout and remainder tests: refused before anything is computed.

@@ -47,9 +47,6 @@ AnnuityTrustResults AnnuityTrust(const AnnuityTrustInput& in);
 double ProbabilityOfExhaustion(double contribution, double annuity, double i, int m, bool atBeginning,
                                std::span<const int> ages, std::optional<int> term = std::nullopt);
 
-// The last-survivor remainder sum of the lives, cut off after the year ending at the term's end
-// (the deaths within the term only). Not rounded.
-double RemainderWithinTerm(std::span<const int> ages, double i, int term);
 
 class Tformcrat : public form::CalculatorForm {
 public:

@@ -183,17 +183,15 @@ void Tform12::lagstringExit() {
 }
 
 void Tform12::calcbuttonClick() {
-    if (!rates_.applyPendingChoice()) return;
+    std::optional<TrustPeriodGroup::Start> start = period_.startCalculation(rates_, mortality_);
+    if (!start) return;
     UnitrustInput in;
-    in.period = period_.period();
-    const bool lives = in.period != TrustPeriod::TermOfYears;
-    if (lives) mortality_.loadSelectedTable();
-    in.i = rates_.rate() / 100;
-    std::optional<TrustPeriodGroup::Measures> measures = period_.readChecked();
-    if (!measures) return;
-    const int count = measures->lives;
-    in.ages = std::move(measures->ages);
-    in.term = measures->term;
+    in.period = start->period;
+    in.i = start->i;
+    const int count = start->measures.lives;
+    in.ages = std::move(start->measures.ages);
+    in.term = start->measures.term;
+    const bool lives = period_.livesMeasured();
     in.m = frequency_.m();
     in.lag = StrToInt((*this)[kLag].text);
     in.payout = StrToFloat((*this)[kPayout].text);

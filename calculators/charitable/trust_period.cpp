@@ -95,6 +95,18 @@ std::optional<TrustPeriodGroup::Measures> TrustPeriodGroup::readChecked() {
     return in;
 }
 
+std::optional<TrustPeriodGroup::Start> TrustPeriodGroup::startCalculation(form::RateGroup& rates,
+                                                                         form::MortalityGroup& mortality) {
+    if (!rates.applyPendingChoice()) return std::nullopt;
+    Start start{.period = period(), .i = 0, .measures = {}};
+    if (livesMeasured()) mortality.loadSelectedTable();
+    start.i = rates.rate() / 100;
+    std::optional<Measures> measures = readChecked();
+    if (!measures) return std::nullopt;
+    start.measures = std::move(*measures);
+    return start;
+}
+
 void TrustPeriodGroup::reportValues(std::map<std::string, std::string>& values, const std::string& trust,
                                     TrustPeriod calculated, int lives) const {
     const auto text = [this](const std::string& control) { return form_[control].text; };

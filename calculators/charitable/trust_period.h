@@ -12,6 +12,7 @@
 
 #include "shell/form/calculator.h"
 #include "shell/form/groups.h"
+#include "shell/form/rate_group.h"
 
 namespace arvale::calculators {
 
@@ -51,6 +52,16 @@ public:
         int term = 0;
     };
     std::optional<Measures> readChecked();
+
+    // What every trust calculation reads first, in this order: a rate still being chosen is applied,
+    // the window's own table is loaded when lives are measured, the rate is read, then the measures
+    // of the period. nullopt when one of them stopped the calculation (its message has been shown).
+    struct Start {
+        TrustPeriod period;
+        double i = 0;  // the rate as a decimal
+        Measures measures;
+    };
+    std::optional<Start> startCalculation(form::RateGroup& rates, form::MortalityGroup& mortality);
 
     // The report's "heading" ("<trust> for a Life or Lives", "... for a Term of Years", "... for
     // Shorter of a Life or Lives or a Term of Years"), "agelabel", "term" and "age1".."ageN" for a
