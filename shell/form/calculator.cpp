@@ -33,6 +33,7 @@ void CalculatorForm::addFrame(const std::string& headingText, std::vector<ToolBu
         c.toolbar = true;
         c.tabStop = false;
         c.hint = b.hint;
+        c.frameAction = b.action;
         if (b.action == FrameAction::Preview ||
             (b.action == FrameAction::Save && menuNames_.saveDisabledUntilCalculated))
             c.enabled = false;

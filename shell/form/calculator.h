@@ -37,9 +37,6 @@ struct CaseFileLayout {
     int count() const { return 1 + static_cast<int>(fields.size()); }
 };
 
-// What a toolbar button or File menu item does; the names vary from window to window.
-enum class FrameAction { Open, Save, Preview, RatesPage, Calculator, NearestAge, CgaRates };
-
 struct ToolButton {
     std::string name;  // "BitBtn1"
     FrameAction action;

@@ -23,14 +23,35 @@ bool Control::focusable() const {
     }
 }
 
-void Control::setCell(int col, int row, std::string value) {
-    if (row < 0 || col < 0) return;
-    const std::size_t columns = std::max<std::size_t>(static_cast<std::size_t>(col) + 1,
-                                                      cells.empty() ? 0 : cells.front().size());
-    if (cells.size() <= static_cast<std::size_t>(row)) cells.resize(static_cast<std::size_t>(row) + 1);
+void Control::setCell(int column, int line, std::string value) {
+    if (line < 0 || column < 0) return;
+    if (line >= rowCount() || column >= colCount())
+        setGridSize(std::max(column + 1, colCount()), std::max(line + 1, rowCount()));
+    std::string& target = cells[static_cast<std::size_t>(line)][static_cast<std::size_t>(column)];
+    if (target == value) return;
+    target = std::move(value);
+    ++revision;
+}
+
+const std::string& Control::cell(int column, int line) const {
+    static const std::string empty;
+    if (line < 0 || column < 0 || line >= rowCount() || column >= colCount()) return empty;
+    return cells[static_cast<std::size_t>(line)][static_cast<std::size_t>(column)];
+}
+
+void Control::setGridSize(int columns, int rows) {
+    columns = std::max(columns, 0);
+    rows = std::max(rows, 0);
+    if (columns == colCount() && rows == rowCount()) return;
+    cells.resize(static_cast<std::size_t>(rows));
+    for (auto& r : cells) r.resize(static_cast<std::size_t>(columns));
+    ++revision;
+}
+
+void Control::clearCells() {
     for (auto& r : cells)
-        if (r.size() < columns) r.resize(columns);
-    cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = std::move(value);
+        for (auto& text : r) text.clear();
+    ++revision;
 }
 
 Form::Form(std::string className, std::string caption_)
@@ -453,6 +474,29 @@ void Form::switchPage(std::string_view name, int index) {
     if (c.pageIndex == index) return;
     c.pageIndex = index;
     fire(c.name + "Change");
+    notify();
+}
+
+void Form::editCell(std::string_view name, int column, int line, const std::string& text) {
+    Control& c = (*this)[name];
+    if (!isUsable(c) || !c.editableCells || line < c.fixedRows || column < c.fixedCols) return;
+    moveFocus(c.name, true);
+    if (focus_ != c.name) return;
+    c.col = column;
+    c.row = line;
+    c.setCell(column, line, text);
+    fire(c.name + "SetEditText");
+    notify();
+}
+
+void Form::selectCell(std::string_view name, int column, int line) {
+    Control& c = (*this)[name];
+    if (!isUsable(c) || line < 0 || column < 0 || line >= c.rowCount() || column >= c.colCount()) return;
+    moveFocus(c.name, true);
+    if (focus_ != c.name) return;
+    c.col = column;
+    c.row = line;
+    fire(c.name + "SelectCell");
     notify();
 }
 

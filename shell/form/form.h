@@ -48,6 +48,10 @@ inline constexpr std::uint32_t Blue = 16711680;
 inline constexpr std::uint32_t SkyBlue = 15780518;  // window background
 }  // namespace colour
 
+// What a frame button or File menu item does; the names vary from window to window, the view picks
+// a toolbar button's picture by it.
+enum class FrameAction { Open, Save, Preview, RatesPage, Calculator, NearestAge, CgaRates };
+
 struct Control {
     std::string name;
     ControlKind kind = ControlKind::Edit;
@@ -76,13 +80,20 @@ struct Control {
     bool money = false;    // amount field: keeps `amount` beside the text
     bool ageField = false; // double-click pastes the clipboard
     bool toolbar = false;  // toolbar button (shown as a small picture button with `hint`)
+    std::optional<FrameAction> frameAction;  // toolbar buttons: what the button does
+    std::string editMask;  // edits: an input mask in Qt's notation ("99/99/9999"); empty = free text
     double amount = 0;
     bool edited = false;   // typed into since it was last left
 
-    // Grids.
+    // Grids. Change cells through setCell/setGridSize (or bump `revision` after writing `cells`
+    // directly), so a view redraws a grid only when it changed.
     std::vector<std::vector<std::string>> cells;  // [row][column]
     std::vector<int> colWidths;
-    int fixedRows = 1;
+    int fixedRows = 1;   // heading rows (row 0 .. fixedRows-1)
+    int fixedCols = 0;   // heading columns
+    bool editableCells = false;  // the user may type into the non-fixed cells
+    int col = 0, row = 0;        // the current cell
+    std::uint64_t revision = 0;  // bumped by every change of the cells
 
     // Date pickers.
     Date date{};
@@ -94,7 +105,11 @@ struct Control {
     bool focusable() const;
     int rowCount() const { return static_cast<int>(cells.size()); }
     int colCount() const { return cells.empty() ? 0 : static_cast<int>(cells.front().size()); }
-    void setCell(int col, int row, std::string value);  // grows the grid as needed
+    void setCell(int column, int line, std::string value);  // grows the grid as needed
+    const std::string& cell(int column, int line) const;     // empty outside the grid
+    // Resizes keeping the cells that stay inside; new cells are empty.
+    void setGridSize(int columns, int rows);
+    void clearCells();  // every cell empty, the size kept
 };
 
 struct MenuItem {
@@ -185,6 +200,10 @@ public:
     void selectText(std::string_view name, const std::string& item);
     void setDate(std::string_view name, Date d);
     void switchPage(std::string_view name, int index);
+    // Types into a cell of an editable grid: the cell becomes current and takes the text, then
+    // "<grid>SetEditText" fires.
+    void editCell(std::string_view name, int column, int line, const std::string& text);
+    void selectCell(std::string_view name, int column, int line);  // "<grid>SelectCell"
     void chooseMenu(std::string_view name);
     void pressF1();
 
