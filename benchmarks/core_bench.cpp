@@ -10,14 +10,10 @@
 
 namespace {
 
-void LoadCurrentTable() {
-  arvale::MortalityTableCode = arvale::kTable2000CM;
-  arvale::LoadMortalityTable();
-}
+const arvale::MortalityTable& Table() { return arvale::MortalityTable::ForCode(arvale::kTable2000CM); }
 
 void BM_RemainderFactor(benchmark::State& state, std::vector<int> ages) {
-  LoadCurrentTable();
-  for (auto _ : state) benchmark::DoNotOptimize(arvale::RemainderFactor(ages, 0.022));
+  for (auto _ : state) benchmark::DoNotOptimize(arvale::RemainderFactor(Table(), ages, 0.022));
 }
 BENCHMARK_CAPTURE(BM_RemainderFactor, one_life_65, std::vector<int>{65});
 BENCHMARK_CAPTURE(BM_RemainderFactor, one_life_0, std::vector<int>{0});
@@ -25,14 +21,13 @@ BENCHMARK_CAPTURE(BM_RemainderFactor, two_lives_65_60, std::vector<int>{65, 60})
 BENCHMARK_CAPTURE(BM_RemainderFactor, ten_lives_0, std::vector<int>(10, 0));
 
 void BM_SingleLifeTable(benchmark::State& state) {
-  LoadCurrentTable();
   for (auto _ : state) {
     double total = 0;
     for (int tenths = 2; tenths <= 260; tenths += 2) {
       const double i = tenths / 1000.0;
       for (int age = 0; age < arvale::kMortalityAges; ++age) {
         const int ages[] = {age};
-        total += arvale::RemainderFactor(ages, i);
+        total += arvale::RemainderFactor(Table(), ages, i);
       }
     }
     benchmark::DoNotOptimize(total);
@@ -42,8 +37,7 @@ void BM_SingleLifeTable(benchmark::State& state) {
 BENCHMARK(BM_SingleLifeTable)->Unit(benchmark::kMillisecond);
 
 void BM_UnitrustRemainderFactor(benchmark::State& state) {
-  LoadCurrentTable();
-  for (auto _ : state) benchmark::DoNotOptimize(arvale::UnitrustRemainderFactor(0.05347, {65}));
+  for (auto _ : state) benchmark::DoNotOptimize(arvale::UnitrustRemainderFactor(Table(), 0.05347, {65}));
 }
 BENCHMARK(BM_UnitrustRemainderFactor);
 

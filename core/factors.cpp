@@ -18,10 +18,11 @@ long double Discount(double i) { return Divide(1.0L, 1.0L + static_cast<long dou
 // The last-survivor sum: year by year, the probability that the last of the lives
 // dies in that year, discounted to the year's end and carried by (1 + i/2). At most `years` years;
 // it stops after the first year that adds exactly 0 (every life past 109).
-double LastSurvivorSum(std::span<const int> ages, double i, int years, int* iterations) {
+double LastSurvivorSum(const MortalityTable& table, std::span<const int> ages, double i, int years,
+                      int* iterations) {
   const Powers v(Discount(i));
   const long double half_year = 1.0L + static_cast<long double>(i) / 2.0L;
-  const std::vector<long double> entry = EntryLx(ages);
+  const std::vector<long double> entry = table.entryLx(ages);
 
   double sum = 0.0;
   int counted = 0;
@@ -29,8 +30,8 @@ double LastSurvivorSum(std::span<const int> ages, double i, int years, int* iter
     long double dead_by_next = 1.0L;  // all lives dead by the end of year t+1
     long double dead_by_now = 1.0L;   // all lives dead by the start of year t+1
     for (size_t j = 0; j < ages.size(); ++j) {
-      dead_by_next *= 1.0L - LxRatio(ages[j] + t + 1, entry[j]);
-      dead_by_now *= 1.0L - LxRatio(ages[j] + t, entry[j]);
+      dead_by_next *= 1.0L - table.ratio(ages[j] + t + 1, entry[j]);
+      dead_by_now *= 1.0L - table.ratio(ages[j] + t, entry[j]);
     }
     const double term = static_cast<double>(v(t + 1) * half_year * (dead_by_next - dead_by_now));
     sum = static_cast<double>(static_cast<long double>(sum) + term);
@@ -43,21 +44,22 @@ double LastSurvivorSum(std::span<const int> ages, double i, int years, int* iter
 
 }  // namespace
 
-double SurvivalRatio(int x, int t) {
+double SurvivalRatio(const MortalityTable& table, int x, int t) {
   if (x + t >= kMortalityAges) return 0.0;
-  return static_cast<double>(LxRatio(x + t, Lx(x)));
+  return static_cast<double>(table.ratio(x + t, table.lx(x)));
 }
 
-double RemainderFactor(std::span<const int> ages, double i, int* iterations) {
-  return LastSurvivorSum(ages, i, kLastYear + 1, iterations);
+double RemainderFactor(const MortalityTable& table, std::span<const int> ages, double i, int* iterations) {
+  return LastSurvivorSum(table, ages, i, kLastYear + 1, iterations);
 }
 
-double RemainderFactorWithinTerm(std::span<const int> ages, double i, int term) {
-  return LastSurvivorSum(ages, i, std::min(term, kLastYear + 1), nullptr);
+double RemainderFactorWithinTerm(const MortalityTable& table, std::span<const int> ages, double i, int term) {
+  return LastSurvivorSum(table, ages, i, std::min(term, kLastYear + 1), nullptr);
 }
 
-double RemainderFactor(std::initializer_list<int> ages, double i, int* iterations) {
-  return RemainderFactor(std::span<const int>(ages.begin(), ages.size()), i, iterations);
+double RemainderFactor(const MortalityTable& table, std::initializer_list<int> ages, double i,
+                       int* iterations) {
+  return RemainderFactor(table, std::span<const int>(ages.begin(), ages.size()), i, iterations);
 }
 
 double LifeEstateFactor(double remainder) {
@@ -106,17 +108,17 @@ double TermAnnuityFactor(double i, int n) {
   return Round(Divide(1.0L - Power(Discount(i), n), i), 4);
 }
 
-double TermOrLifeIncomeFactor(int x, int n, double i) {
+double TermOrLifeIncomeFactor(const MortalityTable& table, int x, int n, double i) {
   const Powers v(Discount(i));
-  const long double entry_lx = Lx(x);
-  const long double survives_term = (x + n > kMortalityAges - 1) ? 0.0L : LxRatio(x + n, entry_lx);
+  const long double entry_lx = table.lx(x);
+  const long double survives_term = (x + n > kMortalityAges - 1) ? 0.0L : table.ratio(x + n, entry_lx);
 
   // Years past age 109 add exactly 0, so the loop need not run past them
   // (a term of a million years costs no more than one of 110).
   double sum = 0.0;
   for (int t = 0; t < n && t <= kLastYear; ++t) {
-    const long double dead_by_next = 1.0L - LxRatio(x + t + 1, entry_lx);
-    const long double dead_by_now = 1.0L - LxRatio(x + t, entry_lx);
+    const long double dead_by_next = 1.0L - table.ratio(x + t + 1, entry_lx);
+    const long double dead_by_now = 1.0L - table.ratio(x + t, entry_lx);
     const double term = static_cast<double>(v(t + 1) * (dead_by_next - dead_by_now));
     sum = static_cast<double>(static_cast<long double>(sum) + term);
   }

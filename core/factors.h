@@ -1,7 +1,7 @@
-// Life-contingent and term-certain factors on the loaded mortality column.
+// Life-contingent and term-certain factors.
 //
-// Pure functions: they read the working column (call LoadMortalityTable
-// first) and keep no state. The rate i is a decimal (2.2 % -> 0.022).
+// Pure functions: the life-contingent ones read the mortality table they are
+// given and nothing else, and none keeps state. The rate i is a decimal (2.2 % -> 0.022).
 // Arithmetic is carried in extended precision; results, running sums and
 // each summed term are stored as 8-byte reals, so factors reproduce the
 // published tables digit for digit. Powers are exp(k * ln base).
@@ -15,22 +15,27 @@
 #include <initializer_list>
 #include <span>
 
+#include "core/mortality.h"
+
 namespace arvale {
 
 // l(x + t) / l(x); 0 when x + t >= 110.
-double SurvivalRatio(int x, int t);
+double SurvivalRatio(const MortalityTable& table, int x, int t);
 
 // Present value of 1 payable at the death of the last of the lives (1..10),
 // ages 0..109, each year's deaths discounted to the end of the year and
 // carried (1 + i/2) back for deaths spread through the year. Not rounded.
 // The loop stops after the first year whose term is exactly 0, i.e. after
 // 111 - (youngest age) years; `iterations`, when given, receives that count.
-double RemainderFactor(std::span<const int> ages, double i, int* iterations = nullptr);
-double RemainderFactor(std::initializer_list<int> ages, double i, int* iterations = nullptr);
+double RemainderFactor(const MortalityTable& table, std::span<const int> ages, double i,
+                       int* iterations = nullptr);
+double RemainderFactor(const MortalityTable& table, std::initializer_list<int> ages, double i,
+                       int* iterations = nullptr);
 
 // The same sum cut off after `term` years: the value of what falls in by the last death within the
 // term (shorter-of-life-or-term trusts). Unrounded.
-double RemainderFactorWithinTerm(std::span<const int> ages, double i, int term);
+double RemainderFactorWithinTerm(const MortalityTable& table, std::span<const int> ages, double i,
+                                 int term);
 
 // 1 - Round(remainder, 5); exact to five decimals by construction.
 double LifeEstateFactor(double remainder);
@@ -64,6 +69,6 @@ double TermAnnuityFactor(double i, int n);
 // P = l(x+n)/l(x) (0 when x + n > 109) and Q the value of the remainder that
 // falls in by death within the term. Not rounded; divide by i for the
 // matching annuity factor.
-double TermOrLifeIncomeFactor(int x, int n, double i);
+double TermOrLifeIncomeFactor(const MortalityTable& table, int x, int n, double i);
 
 }  // namespace arvale

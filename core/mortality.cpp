@@ -1,8 +1,8 @@
 #include "core/mortality.h"
 
-#include "core/numbers.h"
+#include <stdexcept>
 
-#include <algorithm>
+#include "core/numbers.h"
 
 namespace arvale {
 
@@ -13,53 +13,42 @@ extern const double kTable80CNSMTColumn[kMortalityAges];
 extern const double kTable2010CMColumn[kMortalityAges];
 extern const double kSection72Column[kSection72Ages];
 
-int MortalityTableCode = 0;
+const MortalityTable* MortalityTable::Find(int code) {
+  static const MortalityTable tables[] = {
+      {kTable2000CM, "2000CM", kTable2000CMColumn},
+      {kTable90CM, "90CM", kTable90CMColumn},
+      {kTable80CNSMT, "80CNSMT", kTable80CNSMTColumn},
+      {kTable2010CM, "2010CM", kTable2010CMColumn},
+  };
+  for (const MortalityTable& t : tables)
+    if (t.code() == code) return &t;
+  return nullptr;
+}
 
-namespace {
+const MortalityTable& MortalityTable::ForCode(int code) {
+  if (const MortalityTable* t = Find(code)) return *t;
+  throw std::out_of_range("no mortality table has the code " + std::to_string(code));
+}
 
-double working_column[kMortalityAges] = {};
+long double MortalityTable::ratio(int age, long double entry_lx) const {
+  const long double l = lx(age);
+  if (l == 0 && entry_lx != 0) return 0.0L;
+  return Divide(l, entry_lx);
+}
 
-}  // namespace
+std::vector<long double> MortalityTable::entryLx(std::span<const int> ages) const {
+  std::vector<long double> entry;
+  entry.reserve(ages.size());
+  for (int x : ages) entry.push_back(lx(x));
+  return entry;
+}
 
 const double* MortalityColumn(int code) {
-  switch (code) {
-    case kTable2000CM: return kTable2000CMColumn;
-    case kTable90CM: return kTable90CMColumn;
-    case kTable80CNSMT: return kTable80CNSMTColumn;
-    case kTable2010CM: return kTable2010CMColumn;
-    default: return nullptr;
-  }
+  const MortalityTable* t = MortalityTable::Find(code);
+  return t ? t->column().data() : nullptr;
 }
 
 const double* Section72Column() { return kSection72Column; }
-
-const double* WorkingMortalityColumn() { return working_column; }
-
-void LoadMortalityTable() {
-  if (const double* column = MortalityColumn(MortalityTableCode)) {
-    std::copy(column, column + kMortalityAges, working_column);
-  }
-}
-
-void LoadSection72Table() {}
-
-double Lx(int age) {
-  if (age < 0 || age >= kMortalityAges) return 0.0;
-  return working_column[age];
-}
-
-long double LxRatio(int age, long double entryLx) {
-  const long double lx = Lx(age);
-  if (lx == 0 && entryLx != 0) return 0.0L;
-  return Divide(lx, entryLx);
-}
-
-std::vector<long double> EntryLx(std::span<const int> ages) {
-  std::vector<long double> entry;
-  entry.reserve(ages.size());
-  for (int x : ages) entry.push_back(Lx(x));
-  return entry;
-}
 
 double Section72Lx(int age) {
   if (age < kSection72FirstAge || age > kSection72LastAge) return 0.0;

@@ -44,8 +44,9 @@ PayoutRateBracket PayoutBracket(double adjusted_payout_rate) {
   return bracket;
 }
 
-double UnitrustRemainderSum(double rate, std::span<const int> ages, std::optional<int> term) {
-  const std::vector<long double> entry = EntryLx(ages);
+double UnitrustRemainderSum(const MortalityTable& table, double rate, std::span<const int> ages,
+                            std::optional<int> term) {
+  const std::vector<long double> entry = table.entryLx(ages);
 
   const long double d = rate;
   const long double first_factor = 1.0L - d / 2.0L;
@@ -57,8 +58,8 @@ double UnitrustRemainderSum(double rate, std::span<const int> ages, std::optiona
     long double dead_by_next = 1.0L;
     long double dead_by_now = 1.0L;
     for (size_t k = 0; k < ages.size(); ++k) {
-      dead_by_next *= 1.0L - LxRatio(ages[k] + t + 1, entry[k]);
-      dead_by_now *= 1.0L - LxRatio(ages[k] + t, entry[k]);
+      dead_by_next *= 1.0L - table.ratio(ages[k] + t + 1, entry[k]);
+      dead_by_now *= 1.0L - table.ratio(ages[k] + t, entry[k]);
     }
     const double year = static_cast<double>(first_factor * keep(t) * (dead_by_next - dead_by_now));
     sum = static_cast<double>(static_cast<long double>(sum) + year);
@@ -66,27 +67,27 @@ double UnitrustRemainderSum(double rate, std::span<const int> ages, std::optiona
   }
   if (term) {
     long double all_dead = 1.0L;
-    for (size_t k = 0; k < ages.size(); ++k) all_dead *= 1.0L - LxRatio(ages[k] + *term, entry[k]);
+    for (size_t k = 0; k < ages.size(); ++k) all_dead *= 1.0L - table.ratio(ages[k] + *term, entry[k]);
     const double at_term = static_cast<double>(keep(*term) * (1.0L - all_dead));
     sum = static_cast<double>(static_cast<long double>(sum) + at_term);
   }
   return Checked(sum);
 }
 
-double UnitrustRemainderFactor(double adjusted_payout_rate, std::span<const int> ages,
-                               std::optional<int> term) {
+double UnitrustRemainderFactor(const MortalityTable& table, double adjusted_payout_rate,
+                               std::span<const int> ages, std::optional<int> term) {
   const PayoutRateBracket bracket = PayoutBracket(adjusted_payout_rate);
   const double rate5 = Round(adjusted_payout_rate, 5);
-  if (bracket.exact) return UnitrustRemainderSum(rate5, ages, term);
-  const double low = Round(UnitrustRemainderSum(bracket.lower, ages, term), 5);
-  const double high = Round(UnitrustRemainderSum(bracket.upper, ages, term), 5);
+  if (bracket.exact) return UnitrustRemainderSum(table, rate5, ages, term);
+  const double low = Round(UnitrustRemainderSum(table, bracket.lower, ages, term), 5);
+  const double high = Round(UnitrustRemainderSum(table, bracket.upper, ages, term), 5);
   const long double weight = (static_cast<long double>(rate5) - bracket.lower) / kGridStep;
   return Checked(static_cast<double>(low - weight * (static_cast<long double>(low) - high)));
 }
 
-double UnitrustRemainderFactor(double adjusted_payout_rate, std::initializer_list<int> ages,
-                               std::optional<int> term) {
-  return UnitrustRemainderFactor(adjusted_payout_rate, std::span<const int>(ages.begin(), ages.size()), term);
+double UnitrustRemainderFactor(const MortalityTable& table, double adjusted_payout_rate,
+                               std::initializer_list<int> ages, std::optional<int> term) {
+  return UnitrustRemainderFactor(table, adjusted_payout_rate, std::span<const int>(ages.begin(), ages.size()), term);
 }
 
 double UnitrustTermRemainderFactor(double adjusted_payout_rate, int n) {

@@ -2,14 +2,16 @@
 // and the remainder factors for lives, the shorter of lives and a term, and a
 // term of years, interpolated between the neighbouring multiples of 0.2 %.
 //
-// Rates are decimals (5 % -> 0.05). Like the factor engine these read the
-// loaded mortality column, keep no state, and throw MathError instead of
+// Rates are decimals (5 % -> 0.05). Like the factor engine these read only the
+// mortality table they are given, keep no state, and throw MathError instead of
 // returning NaN or INF.
 #pragma once
 
 #include <initializer_list>
 #include <optional>
 #include <span>
+
+#include "core/mortality.h"
 
 namespace arvale {
 
@@ -41,17 +43,17 @@ PayoutRateBracket PayoutBracket(double adjusted_payout_rate);
 // by t), stopping at the first term that is exactly 0. With a term n (shorter
 // of life or term) the sum covers t = 0..n-1 and (1 - D)^n * Pr(at least one
 // life survives n years) is added.
-double UnitrustRemainderSum(double rate, std::span<const int> ages,
+double UnitrustRemainderSum(const MortalityTable& table, double rate, std::span<const int> ages,
                             std::optional<int> term = std::nullopt);
 
 // Remainder factor R for lives or the shorter of lives and a term, not
 // rounded: the sum at Round(A, 5) when A is on the grid, otherwise the linear
 // interpolation between the two neighbouring sums, each rounded to 5 decimals.
 // The income (unitrust interest) factor is 1 - R.
-double UnitrustRemainderFactor(double adjusted_payout_rate, std::span<const int> ages,
-                               std::optional<int> term = std::nullopt);
-double UnitrustRemainderFactor(double adjusted_payout_rate, std::initializer_list<int> ages,
-                               std::optional<int> term = std::nullopt);
+double UnitrustRemainderFactor(const MortalityTable& table, double adjusted_payout_rate,
+                               std::span<const int> ages, std::optional<int> term = std::nullopt);
+double UnitrustRemainderFactor(const MortalityTable& table, double adjusted_payout_rate,
+                               std::initializer_list<int> ages, std::optional<int> term = std::nullopt);
 
 // Remainder factor for a term of n years, rounded to 6 decimals:
 // (1 - T/100000)^n on the grid, otherwise interpolated between the

@@ -22,14 +22,14 @@ constexpr const char* kTerm = "termstring";
 constexpr const char* kExhaustion = "probexhstring";
 
 // The rules read a probability to five decimals.
-double RoundedSurvival(int entryAge, int years) {
+double RoundedSurvival(const MortalityTable& table, int entryAge, int years) {
     const int age = entryAge + years > 109 ? 110 : entryAge + years;
-    return Round(LxRatio(age, Lx(entryAge)), 5);
+    return Round(table.ratio(age, table.lx(entryAge)), 5);
 }
 
 }  // namespace
 
-double ProbabilityOfExhaustion(double contribution, double annuity, double i, int m, bool atBeginning,
+double ProbabilityOfExhaustion(const MortalityTable& table, double contribution, double annuity, double i, int m, bool atBeginning,
                                std::span<const int> ages, std::optional<int> term) {
     double balance = contribution;
     double interest = 0;  // earned during the year, credited at its end
@@ -55,9 +55,9 @@ double ProbabilityOfExhaustion(double contribution, double annuity, double i, in
     const int exhausted = static_cast<int>(years);
 
     long double allDead = 1.0L;
-    for (int x : ages) allDead *= 1.0L - RoundedSurvival(x, exhausted);
+    for (int x : ages) allDead *= 1.0L - RoundedSurvival(table, x, exhausted);
     const long double living =
-        ages.size() == 1 ? static_cast<long double>(RoundedSurvival(ages.front(), exhausted)) : 1.0L - allDead;
+        ages.size() == 1 ? static_cast<long double>(RoundedSurvival(table, ages.front(), exhausted)) : 1.0L - allDead;
     return Checked(static_cast<double>(100.0L * living));
 }
 
@@ -77,6 +77,7 @@ AnnuityTrustResults AnnuityTrust(const AnnuityTrustInput& in) {
         return r;
     }
 
+    const MortalityTable& table = *in.table;
     const bool shorterOf = in.period == TrustPeriod::ShorterOf;
     // Payments at the beginning of each period are valued as end-of-period payments plus the first
     // payment for lives; for the shorter of lives and a term the beginning-of-period adjustment does it.
@@ -85,12 +86,12 @@ AnnuityTrustResults AnnuityTrust(const AnnuityTrustInput& in) {
     long double income;  // 1 less the value of what falls in to charity
     if (shorterOf) {
         long double allDead = 1.0L;
-        for (int x : in.ages) allDead *= x + in.term > 109 ? 1.0L : 1.0L - LxRatio(x + in.term, Lx(x));
+        for (int x : in.ages) allDead *= x + in.term > 109 ? 1.0L : 1.0L - table.ratio(x + in.term, table.lx(x));
         const long double survivesTerm = 1.0L - allDead;
         const long double discount = Power(Divide(1.0L, 1.0L + static_cast<long double>(i)), in.term);
-        income = 1.0L - survivesTerm * discount - RemainderFactorWithinTerm(in.ages, i, in.term);
+        income = 1.0L - survivesTerm * discount - RemainderFactorWithinTerm(table, in.ages, i, in.term);
     } else {
-        income = 1.0L - RemainderFactor(in.ages, i);
+        income = 1.0L - RemainderFactor(table, in.ages, i);
     }
     r.factor = Round(Divide(income, i), 4);
     r.adjustment = Round(adjustment, 4);
@@ -99,7 +100,7 @@ AnnuityTrustResults AnnuityTrust(const AnnuityTrustInput& in) {
     if (!shorterOf && in.atBeginning) value += A / in.m;
     r.annuityValue = Round(value, 2);
     r.remainder = Checked(static_cast<double>(F - r.annuityValue));
-    r.exhaustion = ProbabilityOfExhaustion(in.contribution, in.annuity, i, in.m, in.atBeginning, in.ages,
+    r.exhaustion = ProbabilityOfExhaustion(table, in.contribution, in.annuity, i, in.m, in.atBeginning, in.ages,
                                            shorterOf ? std::optional<int>(in.term) : std::nullopt);
     return r;
 }
@@ -224,6 +225,7 @@ void Tformcrat::calcbuttonClick() {
     AnnuityTrustInput in;
     in.period = start->period;
     in.i = start->i;
+    in.table = start->table;
     const int count = start->measures.lives;
     in.ages = std::move(start->measures.ages);
     in.term = start->measures.term;

@@ -25,6 +25,7 @@ struct AnnuityTrustInput {
     int term = 0;               // years (not used for life or lives)
     double contribution = 0;    // F
     double annuity = 0;         // A, a year
+    const MortalityTable* table = nullptr;  // the window's table; lives only
 };
 
 struct AnnuityTrustResults {
@@ -37,14 +38,13 @@ struct AnnuityTrustResults {
     std::optional<double> exhaustion;  // percent; not computed for a term of years
 };
 
-// Everything Calculate shows, on the mortality column already loaded (lives only). A zero rate is
-// the runtime's division fault. The contribution must not be 0.
+// Everything Calculate shows. A zero rate is the runtime's division fault. The contribution must not be 0.
 AnnuityTrustResults AnnuityTrust(const AnnuityTrustInput& in);
 
 // The probability, in percent, that a life is still living when the trust runs dry, the corpus
 // earning i a year (credited once a year) and paying A / m each period. With a term (shorter of
 // life or term) a corpus still positive at the end of the term gives 0.
-double ProbabilityOfExhaustion(double contribution, double annuity, double i, int m, bool atBeginning,
+double ProbabilityOfExhaustion(const MortalityTable& table, double contribution, double annuity, double i, int m, bool atBeginning,
                                std::span<const int> ages, std::optional<int> term = std::nullopt);
 
 

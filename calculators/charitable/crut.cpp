@@ -25,7 +25,7 @@ UnitrustResults Unitrust(const UnitrustInput& in) {
     } else {
         const std::optional<int> term =
             in.period == TrustPeriod::ShorterOf ? std::optional<int>(in.term) : std::nullopt;
-        r.remainderFactor = UnitrustRemainderFactor(adjusted, std::span<const int>(in.ages), term);
+        r.remainderFactor = UnitrustRemainderFactor(*in.table, adjusted, std::span<const int>(in.ages), term);
         // The deduction follows the factor as shown, to five decimals.
         r.remainderValue = Checked(static_cast<double>(K * Round(r.remainderFactor, 5)));
     }
@@ -188,6 +188,7 @@ void Tform12::calcbuttonClick() {
     UnitrustInput in;
     in.period = start->period;
     in.i = start->i;
+    in.table = start->table;
     const int count = start->measures.lives;
     in.ages = std::move(start->measures.ages);
     in.term = start->measures.term;

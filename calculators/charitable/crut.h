@@ -24,6 +24,7 @@ struct UnitrustInput {
     std::vector<int> ages;    // not used for a term of years
     int term = 0;             // not used for life or lives
     double contribution = 0;  // K
+    const MortalityTable* table = nullptr;  // the window's table; lives only
 };
 
 struct UnitrustResults {
@@ -35,7 +36,7 @@ struct UnitrustResults {
     double unitrustValue = 0;     // K - remainder value
 };
 
-// Everything Calculate shows, on the mortality column already loaded (lives only).
+// Everything Calculate shows.
 UnitrustResults Unitrust(const UnitrustInput& in);
 
 class Tform12 : public form::CalculatorForm {

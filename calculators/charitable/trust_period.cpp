@@ -99,7 +99,7 @@ std::optional<TrustPeriodGroup::Start> TrustPeriodGroup::startCalculation(form::
                                                                          form::MortalityGroup& mortality) {
     if (!rates.applyPendingChoice()) return std::nullopt;
     Start start{.period = period(), .i = 0, .measures = {}};
-    if (livesMeasured()) mortality.loadSelectedTable();
+    if (livesMeasured()) start.table = &mortality.table();
     start.i = rates.rate() / 100;
     std::optional<Measures> measures = readChecked();
     if (!measures) return std::nullopt;

@@ -54,12 +54,13 @@ public:
     std::optional<Measures> readChecked();
 
     // What every trust calculation reads first, in this order: a rate still being chosen is applied,
-    // the window's own table is loaded when lives are measured, the rate is read, then the measures
+    // the window's own table is taken when lives are measured, the rate is read, then the measures
     // of the period. nullopt when one of them stopped the calculation (its message has been shown).
     struct Start {
         TrustPeriod period;
         double i = 0;  // the rate as a decimal
         Measures measures;
+        const MortalityTable* table = nullptr;  // the window's table, when lives are measured
     };
     std::optional<Start> startCalculation(form::RateGroup& rates, form::MortalityGroup& mortality);
 

@@ -12,8 +12,8 @@
 
 namespace arvale::calculators {
 
-LifeFactorResults LifeFactors(std::span<const int> ages, double i, int m) {
-    const double remainder = RemainderFactor(ages, i);
+LifeFactorResults LifeFactors(const MortalityTable& table, std::span<const int> ages, double i, int m) {
+    const double remainder = RemainderFactor(table, ages, i);
     LifeFactorResults r;
     r.remainder = Round(remainder, 5);
     r.lifeEstate = LifeEstateFactor(remainder);
@@ -106,7 +106,7 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::calcbuttonClick() {
-    mortality_.loadSelectedTable();
+    const MortalityTable& table = mortality_.table();
     const double i = rates_.rate() / 100;
     const int n = lives_.readLives();
     std::vector<int> ages;
@@ -115,7 +115,7 @@ void TForm1::calcbuttonClick() {
     // and Calculate pressed through another route).
     if (!lives_.readCheckedAges(n)) return;
 
-    const LifeFactorResults r = LifeFactors(std::span<const int>(ages).first(static_cast<std::size_t>(n)), i,
+    const LifeFactorResults r = LifeFactors(table, std::span<const int>(ages).first(static_cast<std::size_t>(n)), i,
                                             frequency_.m());
     form::ResultWriter(*this)
         .fixed("lifeestateanswerstring", r.lifeEstate, 5)

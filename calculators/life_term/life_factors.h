@@ -21,9 +21,9 @@ struct LifeFactorResults {
     double adjustedAnnuity = 0;  // rounded to 4 decimals
 };
 
-// The factors on the mortality column already loaded, at the decimal rate i. A zero rate raises the
-// runtime's floating-point fault.
-LifeFactorResults LifeFactors(std::span<const int> ages, double i, int m);
+// The factors on the table, at the decimal rate i. A zero rate raises the runtime's floating-point
+// fault.
+LifeFactorResults LifeFactors(const MortalityTable& table, std::span<const int> ages, double i, int m);
 
 class TForm1 : public form::CalculatorForm {
 public:

@@ -33,29 +33,19 @@ void MortalityGroup::add() {
     for (const TableButton& b : MortalityTableButtons()) {
         const std::string name = buttonName(b.code);
         form_.add(Radio(name, b.caption, options_.box, options_.helpContext));
-        const int code = b.code;
-        form_.on(name + "Click", [this, code] {
-            MortalityTableCode = code;
-            form_.MarkResultsStale();
-        });
+        form_.on(name + "Click", [this] { form_.MarkResultsStale(); });
     }
 }
 
-void MortalityGroup::reset() {
-    MortalityTableCode = kTable2000CM;
-    form_.setChecked(buttonName(kTable2000CM));
-}
+void MortalityGroup::reset() { form_.setChecked(buttonName(MortalityTableButtons().front().code)); }
 
 int MortalityGroup::selectedTableCode() const {
     for (const TableButton& b : MortalityTableButtons())
         if (form_[buttonName(b.code)].checked) return b.code;
-    return kTable2000CM;
+    return MortalityTableButtons().front().code;
 }
 
-void MortalityGroup::loadSelectedTable() const {
-    MortalityTableCode = selectedTableCode();
-    LoadMortalityTable();
-}
+const MortalityTable& MortalityGroup::table() const { return MortalityTable::ForCode(selectedTableCode()); }
 
 bool MortalityGroup::checkTableForCode(int code) {
     const std::string name = buttonName(code);

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/mortality.h"
 #include "shell/form/calculator.h"
 
 namespace arvale::form {
@@ -47,15 +48,16 @@ public:
     explicit MortalityGroup(CalculatorForm& form);
     MortalityGroup(CalculatorForm& form, Options options);
 
-    // Declares the group box and its buttons; a click sets MortalityTableCode and marks stale.
+    // Declares the group box and its buttons; a click marks the results stale.
     void add();
-    // Creation and Clear: code 1 and the current table checked.
+    // Creation and Clear: the current table checked.
     void reset();
-    // Code of this window's checked button (1 when, against the rules, none is checked).
+    // Code of this window's checked button (the current table's when, against the rules, none is
+    // checked).
     int selectedTableCode() const;
-    // Before a calculation reads any age: the process-wide code from this window's checked
-    // button, and its column loaded, whatever another window did in between.
-    void loadSelectedTable() const;
+    // The table of this window's checked button: what its calculation reads, whatever any other
+    // window chose.
+    const MortalityTable& table() const;
     // Checks the button of a code (a case file's value); false and no change for an unknown code.
     bool checkTableForCode(int code);
     std::string buttonName(int code) const;  // empty for an unknown code

@@ -14,10 +14,7 @@ namespace {
 
 class Factors : public ::testing::Test {
  protected:
-  void SetUp() override {
-    MortalityTableCode = kTable2000CM;
-    LoadMortalityTable();
-  }
+  const MortalityTable& cm2000 = MortalityTable::ForCode(kTable2000CM);
 };
 
 std::string FaultOf(auto&& f) {
@@ -47,7 +44,7 @@ TEST_F(Factors, WorkedLifeFactors) {
   };
   for (const Case& c : cases) {
     int iterations = 0;
-    const double r = RemainderFactor(c.ages, c.rate, &iterations);
+    const double r = RemainderFactor(cm2000, c.ages, c.rate, &iterations);
     SCOPED_TRACE(::testing::Message() << "ages[0]=" << c.ages[0] << " lives=" << c.ages.size() << " i=" << c.rate);
     EXPECT_EQ(FormatFixed(r, 5), c.remainder);
     if (c.life_estate) {
@@ -62,30 +59,29 @@ TEST_F(Factors, WorkedLifeFactors) {
 
 TEST_F(Factors, LifeAged109DiesInTheFirstYear) {
   for (double i : {0.022, 0.1, 0.002, 0.26}) {
-    EXPECT_NEAR(RemainderFactor({109}, i), (1 + i / 2) / (1 + i), 1e-15) << i;  // exp/ln path: a few ulps
+    EXPECT_NEAR(RemainderFactor(cm2000, {109}, i), (1 + i / 2) / (1 + i), 1e-15) << i;  // exp/ln path: a few ulps
   }
 }
 
 TEST_F(Factors, LastSurvivorOfSeveralLives) {
   // The order of the lives does not matter, and a younger second life makes
   // the remainder wait longer.
-  EXPECT_EQ(RemainderFactor({65, 60}, 0.022), RemainderFactor({60, 65}, 0.022));
-  EXPECT_LT(RemainderFactor({65, 60}, 0.022), RemainderFactor({65}, 0.022));
-  EXPECT_GT(LifeAnnuityFactor(RemainderFactor({65, 60}, 0.022), 0.022),
-            LifeAnnuityFactor(RemainderFactor({65}, 0.022), 0.022));
+  EXPECT_EQ(RemainderFactor(cm2000, {65, 60}, 0.022), RemainderFactor(cm2000, {60, 65}, 0.022));
+  EXPECT_LT(RemainderFactor(cm2000, {65, 60}, 0.022), RemainderFactor(cm2000, {65}, 0.022));
+  EXPECT_GT(LifeAnnuityFactor(RemainderFactor(cm2000, {65, 60}, 0.022), 0.022),
+            LifeAnnuityFactor(RemainderFactor(cm2000, {65}, 0.022), 0.022));
   // A life that must die first (109) adds nothing to the last survivor.
-  EXPECT_NEAR(RemainderFactor({60, 109}, 0.05), RemainderFactor({60}, 0.05), 1e-15);
+  EXPECT_NEAR(RemainderFactor(cm2000, {60, 109}, 0.05), RemainderFactor(cm2000, {60}, 0.05), 1e-15);
   // Ten identical lives: the remainder waits for the last of them.
-  EXPECT_LT(RemainderFactor({70, 70, 70, 70, 70, 70, 70, 70, 70, 70}, 0.05), RemainderFactor({70, 70}, 0.05));
+  EXPECT_LT(RemainderFactor(cm2000, {70, 70, 70, 70, 70, 70, 70, 70, 70, 70}, 0.05), RemainderFactor(cm2000, {70, 70}, 0.05));
 }
 
-TEST_F(Factors, EachCalculationUsesTheLoadedTable) {
-  const double current = RemainderFactor({65}, 0.05);
-  MortalityTableCode = kTable80CNSMT;
-  LoadMortalityTable();
+TEST_F(Factors, EachCalculationUsesTheTableItIsGiven) {
+  const double current = RemainderFactor(cm2000, {65}, 0.05);
   // The older table has more deaths before 65's expectancy, so the remainder
   // falls in sooner and is worth more.
-  EXPECT_GT(RemainderFactor({65}, 0.05), current);
+  EXPECT_GT(RemainderFactor(MortalityTable::ForCode(kTable80CNSMT), {65}, 0.05), current);
+  EXPECT_EQ(RemainderFactor(cm2000, {65}, 0.05), current);
 }
 
 TEST_F(Factors, PaymentFrequencyAdjustments) {
@@ -137,41 +133,41 @@ TEST_F(Factors, TermCertain) {
 TEST_F(Factors, TermOrLifeIncome) {
   const double i = 0.022;
   // One year: survive and the income is paid, or die and the remainder falls in.
-  const double p = Lx(66) / Lx(65);
-  EXPECT_NEAR(TermOrLifeIncomeFactor(65, 1, i), 1 - p / (1 + i) - (1 + i / 2) * (1 - p) / (1 + i), 1e-15);
+  const double p = cm2000.lx(66) / cm2000.lx(65);
+  EXPECT_NEAR(TermOrLifeIncomeFactor(cm2000, 65, 1, i), 1 - p / (1 + i) - (1 + i / 2) * (1 - p) / (1 + i), 1e-15);
   // A term the life cannot outlast is a life estate.
   for (int n : {45, 46, 60, 1000000}) {
-    EXPECT_NEAR(TermOrLifeIncomeFactor(65, n, i), 1 - RemainderFactor({65}, i), 1e-15) << n;
+    EXPECT_NEAR(TermOrLifeIncomeFactor(cm2000, 65, n, i), 1 - RemainderFactor(cm2000, {65}, i), 1e-15) << n;
   }
-  EXPECT_EQ(TermOrLifeIncomeFactor(65, 0, i), 0.0);
+  EXPECT_EQ(TermOrLifeIncomeFactor(cm2000, 65, 0, i), 0.0);
   // Shorter than both the term and the life alone.
-  const double both = TermOrLifeIncomeFactor(60, 15, i);
+  const double both = TermOrLifeIncomeFactor(cm2000, 60, 15, i);
   EXPECT_LT(both, TermIncomeFactor(i, 15));
-  EXPECT_LT(both, 1 - RemainderFactor({60}, i));
+  EXPECT_LT(both, 1 - RemainderFactor(cm2000, {60}, i));
 }
 
 TEST_F(Factors, SurvivalRatio) {
-  EXPECT_EQ(SurvivalRatio(65, 0), 1.0);
-  EXPECT_EQ(SurvivalRatio(65, 44), 11.0 / 82224.0);
-  EXPECT_EQ(SurvivalRatio(65, 45), 0.0);
-  EXPECT_EQ(SurvivalRatio(109, 1), 0.0);
-  EXPECT_EQ(SurvivalRatio(0, 65), 82224.0 / 100000.0);
+  EXPECT_EQ(SurvivalRatio(cm2000, 65, 0), 1.0);
+  EXPECT_EQ(SurvivalRatio(cm2000, 65, 44), 11.0 / 82224.0);
+  EXPECT_EQ(SurvivalRatio(cm2000, 65, 45), 0.0);
+  EXPECT_EQ(SurvivalRatio(cm2000, 109, 1), 0.0);
+  EXPECT_EQ(SurvivalRatio(cm2000, 0, 65), 82224.0 / 100000.0);
 }
 
 TEST_F(Factors, FaultsInsteadOfNanOrEndlessLoops) {
   // A zero rate where the engine divides by it.
-  EXPECT_EQ(FaultOf([] { LifeAnnuityFactor(0.7, 0.0); }), "Floating point division by zero");
-  EXPECT_EQ(FaultOf([] { TermAnnuityFactor(0.0, 10); }), "Invalid floating point operation");  // 0/0
-  EXPECT_EQ(FaultOf([] { LifeAnnuityFactor(RemainderFactor({65}, 0.0), 0.0); }), "Floating point division by zero");
+  EXPECT_EQ(FaultOf([this] { LifeAnnuityFactor(0.7, 0.0); }), "Floating point division by zero");
+  EXPECT_EQ(FaultOf([this] { TermAnnuityFactor(0.0, 10); }), "Invalid floating point operation");  // 0/0
+  EXPECT_EQ(FaultOf([this] { LifeAnnuityFactor(RemainderFactor(cm2000, {65}, 0.0), 0.0); }), "Floating point division by zero");
   // An age past the field checks has no lx to divide by.
-  EXPECT_EQ(FaultOf([] { RemainderFactor({110}, 0.022); }), "Invalid floating point operation");
-  EXPECT_EQ(FaultOf([] { RemainderFactor({65, 250}, 0.022); }), "Invalid floating point operation");
-  EXPECT_NE(FaultOf([] { RemainderFactor({-1}, 0.022); }), "(no fault)");
-  EXPECT_NE(FaultOf([] { TermOrLifeIncomeFactor(-5, 10, 0.022); }), "(no fault)");
-  EXPECT_EQ(FaultOf([] { EndOfPeriodAdjustment(0.022, 0); }), "Invalid floating point operation");
-  EXPECT_NE(FaultOf([] { TermRemainderFactor(-1.0, 5); }), "(no fault)");
+  EXPECT_EQ(FaultOf([this] { RemainderFactor(cm2000, {110}, 0.022); }), "Invalid floating point operation");
+  EXPECT_EQ(FaultOf([this] { RemainderFactor(cm2000, {65, 250}, 0.022); }), "Invalid floating point operation");
+  EXPECT_NE(FaultOf([this] { RemainderFactor(cm2000, {-1}, 0.022); }), "(no fault)");
+  EXPECT_NE(FaultOf([this] { TermOrLifeIncomeFactor(cm2000, -5, 10, 0.022); }), "(no fault)");
+  EXPECT_EQ(FaultOf([this] { EndOfPeriodAdjustment(0.022, 0); }), "Invalid floating point operation");
+  EXPECT_NE(FaultOf([this] { TermRemainderFactor(-1.0, 5); }), "(no fault)");
   // A zero rate is fine where nothing divides by it.
-  EXPECT_EQ(FaultOf([] { RemainderFactor({65}, 0.0); }), "(no fault)");
+  EXPECT_EQ(FaultOf([this] { RemainderFactor(cm2000, {65}, 0.0); }), "(no fault)");
 }
 
 }  // namespace

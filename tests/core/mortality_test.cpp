@@ -1,8 +1,11 @@
 #include "core/mortality.h"
 
+#include "core/numbers.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,11 +15,7 @@ namespace {
 
 constexpr int kCodes[] = {kTable2000CM, kTable90CM, kTable80CNSMT, kTable2010CM};
 
-double LoadedLx(int code, int age) {
-  MortalityTableCode = code;
-  LoadMortalityTable();
-  return Lx(age);
-}
+double LoadedLx(int code, int age) { return MortalityTable::ForCode(code).lx(age); }
 
 TEST(Mortality, TellingRows) {
   struct Row { int age; double cm2000, cm90, cnsmt80; };
@@ -80,21 +79,28 @@ TEST(Mortality, CompiledColumnsEqualTheDataFile) {
   EXPECT_EQ(MortalityColumn(kTable2010CM)[109], 15.47804);
 }
 
-TEST(Mortality, LoadUsesTheCurrentCodeAndIgnoresOthers) {
-  EXPECT_EQ(LoadedLx(kTable90CM, 109), 17.0);
+TEST(Mortality, TablesByCode) {
+  struct Case { int code; const char* name; double lx109; };
+  const Case cases[] = {{kTable2000CM, "2000CM", 11}, {kTable90CM, "90CM", 17}, {kTable80CNSMT, "80CNSMT", 33},
+                        {kTable2010CM, "2010CM", 15.47804}};
+  for (const Case& c : cases) {
+    const MortalityTable& t = MortalityTable::ForCode(c.code);
+    EXPECT_EQ(t.code(), c.code);
+    EXPECT_EQ(t.name(), c.name);
+    EXPECT_EQ(t.lx(109), c.lx109) << c.name;
+    EXPECT_EQ(t.column().data(), MortalityColumn(c.code));
+  }
   for (int other : {0, 4, 6, -3}) {
-    EXPECT_EQ(LoadedLx(other, 109), 17.0) << "code " << other << " changed the working column";
+    EXPECT_EQ(MortalityTable::Find(other), nullptr) << other;
+    EXPECT_THROW(MortalityTable::ForCode(other), std::out_of_range) << other;
   }
-  EXPECT_EQ(LoadedLx(kTable80CNSMT, 109), 33.0);
-  EXPECT_EQ(LoadedLx(kTable2000CM, 109), 11.0);
-  EXPECT_EQ(LoadedLx(kTable2010CM, 109), 15.47804);
-  for (int age = 0; age < kMortalityAges; ++age) {
-    EXPECT_EQ(WorkingMortalityColumn()[age], MortalityColumn(kTable2010CM)[age]);
-  }
+  // A ratio from an age outside the column is the invalid-operation fault, not a read outside it.
+  const MortalityTable& t = MortalityTable::ForCode(kTable2000CM);
+  EXPECT_THROW(t.ratio(5, t.lx(-1)), MathError);
+  EXPECT_EQ(t.ratio(110, t.lx(65)), 0.0L);
 }
 
 TEST(Section72, ColumnAsPublished) {
-  LoadSection72Table();
   struct Row { int age; double l; };
   const Row rows[] = {{5, 1000000},  {6, 999729},  {65, 899221}, {95, 118151}, {96, 94871.7},
                       {109, 470.955}, {114, 1.19385}, {115, 0.11146}, {116, 0}, {117, 0},
@@ -104,10 +110,6 @@ TEST(Section72, ColumnAsPublished) {
   EXPECT_EQ(column[0], 1000000.0);
   EXPECT_EQ(column[kSection72Ages - 1], 0.0);
   for (int n = 1; n < kSection72Ages; ++n) EXPECT_LT(column[n], column[n - 1]) << "age " << n + 5;
-  // The Section 72 column is separate from the working column.
-  MortalityTableCode = kSection72Code;
-  LoadMortalityTable();
-  EXPECT_EQ(Section72Lx(65), 899221.0);
 }
 
 }  // namespace

@@ -13,10 +13,7 @@ namespace {
 
 class Unitrust : public ::testing::Test {
  protected:
-  void SetUp() override {
-    MortalityTableCode = kTable2000CM;
-    LoadMortalityTable();
-  }
+  const MortalityTable& cm2000 = MortalityTable::ForCode(kTable2000CM);
 };
 
 TEST_F(Unitrust, AdjustmentFactor) {
@@ -63,55 +60,55 @@ TEST_F(Unitrust, PayoutBracket) {
 
 TEST_F(Unitrust, WorkedLifeFactors) {
   // 5 % on the grid: no interpolation.
-  const double r5 = UnitrustRemainderFactor(0.05, {65});
+  const double r5 = UnitrustRemainderFactor(cm2000, 0.05, {65});
   EXPECT_EQ(FormatFixed(r5, 5), "0.44454");
   EXPECT_EQ(FormatFixed(1 - Round(r5, 5), 5), "0.55546");
   EXPECT_EQ(FormatCurrency(100000 * Round(r5, 5)), "$44,454.00");
-  EXPECT_EQ(r5, UnitrustRemainderSum(0.05, std::vector<int>{65}));
+  EXPECT_EQ(r5, UnitrustRemainderSum(cm2000, 0.05, std::vector<int>{65}));
 
   // 5.347 %: between the 5.2 % and 5.4 % factors with weight 0.735.
   const std::vector<int> one{65};
-  EXPECT_EQ(Round(UnitrustRemainderSum(0.052, one), 5), 0.43179);
-  EXPECT_EQ(Round(UnitrustRemainderSum(0.054, one), 5), 0.41951);
-  const double r = UnitrustRemainderFactor(0.05347, {65});
+  EXPECT_EQ(Round(UnitrustRemainderSum(cm2000, 0.052, one), 5), 0.43179);
+  EXPECT_EQ(Round(UnitrustRemainderSum(cm2000, 0.054, one), 5), 0.41951);
+  const double r = UnitrustRemainderFactor(cm2000, 0.05347, {65});
   EXPECT_NEAR(r, 0.4227642, 1e-12);
   EXPECT_EQ(FormatFixed(r, 5), "0.42276");
 }
 
 TEST_F(Unitrust, GridBoundaryGivesTheSameFactorEitherWay) {
-  const double on_grid = Round(UnitrustRemainderSum(0.052, std::vector<int>{65}), 5);
+  const double on_grid = Round(UnitrustRemainderSum(cm2000, 0.052, std::vector<int>{65}), 5);
   // 0.0519999 interpolates with A5 = 0.052, weight 1: the upper factor.
-  EXPECT_NEAR(UnitrustRemainderFactor(0.0519999, {65}), on_grid, 1e-15);
+  EXPECT_NEAR(UnitrustRemainderFactor(cm2000, 0.0519999, {65}), on_grid, 1e-15);
   // Grid rates that truncate one short in extended precision (5.2 % -> 5199)
   // interpolate with weight 1 and show the factor of the direct sum.
   for (double a : {0.052, 0.054, 0.06, 0.07, 0.1}) {
-    EXPECT_EQ(FormatFixed(UnitrustRemainderFactor(a, {65}), 5),
-              FormatFixed(UnitrustRemainderSum(a, std::vector<int>{65}), 5)) << a;
+    EXPECT_EQ(FormatFixed(UnitrustRemainderFactor(cm2000, a, {65}), 5),
+              FormatFixed(UnitrustRemainderSum(cm2000, a, std::vector<int>{65}), 5)) << a;
     EXPECT_EQ(UnitrustTermRemainderFactor(a, 15), Round(std::pow(1 - a, 15), 6)) << a;
   }
 }
 
 TEST_F(Unitrust, RemainderSumEdges) {
   // A life aged 109 dies in the first year: the single term 1 - D/2.
-  EXPECT_EQ(UnitrustRemainderSum(0.05, std::vector<int>{109}), static_cast<double>(1 - 0.05L / 2));
+  EXPECT_EQ(UnitrustRemainderSum(cm2000, 0.05, std::vector<int>{109}), static_cast<double>(1 - 0.05L / 2));
   // Shorter of life or term: a term of 0 years leaves everything to the remainder.
-  EXPECT_EQ(UnitrustRemainderSum(0.05, std::vector<int>{65}, 0), 1.0);
+  EXPECT_EQ(UnitrustRemainderSum(cm2000, 0.05, std::vector<int>{65}, 0), 1.0);
   // A term the lives cannot outlast changes nothing.
-  EXPECT_NEAR(UnitrustRemainderSum(0.05, std::vector<int>{65, 70}, 60),
-              UnitrustRemainderSum(0.05, std::vector<int>{65, 70}), 1e-15);
+  EXPECT_NEAR(UnitrustRemainderSum(cm2000, 0.05, std::vector<int>{65, 70}, 60),
+              UnitrustRemainderSum(cm2000, 0.05, std::vector<int>{65, 70}), 1e-15);
   // One-year term over nine lives, from the definition: deaths in the year,
   // plus the remainder after a year if any of the nine is still alive.
   const std::vector<int> nine{40, 50, 60, 70, 80, 90, 100, 105, 108};
   const double d = 0.06;
   long double all_dead = 1;
-  for (int x : nine) all_dead *= 1 - Lx(x + 1) / Lx(x);
-  EXPECT_NEAR(UnitrustRemainderSum(d, nine, 1), (1 - d / 2) * all_dead + (1 - d) * (1 - all_dead), 1e-15);
+  for (int x : nine) all_dead *= 1 - cm2000.lx(x + 1) / cm2000.lx(x);
+  EXPECT_NEAR(UnitrustRemainderSum(cm2000, d, nine, 1), (1 - d / 2) * all_dead + (1 - d) * (1 - all_dead), 1e-15);
   // Dropping the oldest of the nine changes S: every life counts.
   std::vector<int> eight(nine.begin(), nine.end() - 1);
-  EXPECT_NE(UnitrustRemainderSum(d, nine, 5), UnitrustRemainderSum(d, eight, 5));
+  EXPECT_NE(UnitrustRemainderSum(cm2000, d, nine, 5), UnitrustRemainderSum(cm2000, d, eight, 5));
   // Shorter of life or term through the factor: interpolated like lives.
-  EXPECT_LT(UnitrustRemainderFactor(0.05347, {65}, 10), 1.0);
-  EXPECT_GT(UnitrustRemainderFactor(0.05347, {65}, 10), UnitrustRemainderFactor(0.05347, {65}));
+  EXPECT_LT(UnitrustRemainderFactor(cm2000, 0.05347, {65}, 10), 1.0);
+  EXPECT_GT(UnitrustRemainderFactor(cm2000, 0.05347, {65}, 10), UnitrustRemainderFactor(cm2000, 0.05347, {65}));
 }
 
 TEST_F(Unitrust, TermOfYears) {

@@ -234,19 +234,18 @@ TEST_F(AnnuityTrust, WorkedValuesForEachPeriodAndTiming) {
 
 TEST_F(AnnuityTrust, ExhaustionTestFollowsTheCorpusPeriodByPeriod) {
     using arvale::calculators::ProbabilityOfExhaustion;
-    arvale::MortalityTableCode = 1;
-    arvale::LoadMortalityTable();
+    const arvale::MortalityTable& cm2000 = arvale::MortalityTable::ForCode(arvale::kTable2000CM);
     const int sixty[] = {60};
     // Balance 92,200 after year 1 and 4,110.82 after year 11; negative in year 12: l(72) / l(60).
-    EXPECT_DOUBLE_EQ(ProbabilityOfExhaustion(100000, 10000, 0.022, 1, false, sixty), 81.16);
+    EXPECT_DOUBLE_EQ(ProbabilityOfExhaustion(cm2000, 100000, 10000, 0.022, 1, false, sixty), 81.16);
     // So low a payout never exhausts the corpus: every life is past 109.
-    EXPECT_EQ(ProbabilityOfExhaustion(100000, 100, 0.05, 12, false, sixty), 0);
+    EXPECT_EQ(ProbabilityOfExhaustion(cm2000, 100000, 100, 0.05, 12, false, sixty), 0);
     // Two lives: at least one of them is still living.
     const int two[] = {60, 60};
-    EXPECT_NEAR(ProbabilityOfExhaustion(100000, 10000, 0.022, 1, false, two), 100 * (1 - 0.1884 * 0.1884), 1e-9);
+    EXPECT_NEAR(ProbabilityOfExhaustion(cm2000, 100000, 10000, 0.022, 1, false, two), 100 * (1 - 0.1884 * 0.1884), 1e-9);
     // The shorter of life and a term: a corpus still positive when the term ends gives 0.
-    EXPECT_EQ(ProbabilityOfExhaustion(100000, 10000, 0.022, 1, false, sixty, 5), 0);
-    EXPECT_DOUBLE_EQ(ProbabilityOfExhaustion(100000, 10000, 0.022, 1, false, sixty, 15), 81.16);
+    EXPECT_EQ(ProbabilityOfExhaustion(cm2000, 100000, 10000, 0.022, 1, false, sixty, 5), 0);
+    EXPECT_DOUBLE_EQ(ProbabilityOfExhaustion(cm2000, 100000, 10000, 0.022, 1, false, sixty, 15), 81.16);
 }
 
 TEST_F(AnnuityTrust, QualificationWarningsComeInTheirOrderAfterTheResults) {

@@ -143,14 +143,13 @@ TEST_F(TablesTest, ButtonsAreTheTableOfTables) {
 TEST_F(TablesTest, ClickSetsTheCodeAndCheckByCodeIgnoresUnknownCodes) {
     calculated();
     form.click("table80cnsmtbutton");
-    EXPECT_EQ(MortalityTableCode, 3);
     EXPECT_EQ(form.tables.selectedTableCode(), 3);
     EXPECT_FALSE(form.resultsCurrent());
 
     EXPECT_TRUE(form.tables.checkTableForCode(2));
     EXPECT_TRUE(form["table90cmbutton"].checked);
     EXPECT_FALSE(form["table80cnsmtbutton"].checked);
-    EXPECT_EQ(MortalityTableCode, 2);
+    EXPECT_EQ(form.tables.table().code(), 2);
     for (int bad : {0, 4, 5, -1}) {
         EXPECT_FALSE(form.tables.checkTableForCode(bad));
         EXPECT_EQ(form.tables.selectedTableCode(), 2);
@@ -167,9 +166,7 @@ TEST(TablesAcrossWindows, EachCalculationUsesItsOwnWindowsTable) {
         f->type("agestring1", "65");
     }
     a.click("table90cmbutton");
-    b.click("currentmortalitybutton");  // already checked: no event, the code stays 2
-    b.tables.reset();                   // a Clear in b sets the code back to 1
-    EXPECT_EQ(MortalityTableCode, 1);
+    b.tables.reset();  // a Clear in b cannot reach a's choice
     a.click("calcbutton");
     EXPECT_EQ(a.tableUsed, 2);
     b.click("calcbutton");
@@ -193,7 +190,6 @@ TEST(TablesOptions, RenamedButton) {
     EXPECT_FALSE(w.has("table90cmbutton"));
     EXPECT_EQ(w["Table90CMbutton"].helpContext, 25);
     w.click("Table90CMbutton");
-    EXPECT_EQ(MortalityTableCode, 2);
     EXPECT_EQ(w.tables.selectedTableCode(), 2);
 }
 

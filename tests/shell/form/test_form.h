@@ -56,12 +56,12 @@ public:
             setFocus("interestrate");
         });
         on("calcbuttonClick", [this] {
-            tables.loadSelectedTable();
-            tableUsed = MortalityTableCode;
+            const arvale::MortalityTable& table = tables.table();
+            tableUsed = table.code();
             const double i = StrToFloat((*this)["interestrate"].text) / 100;
             const int n = lives.readLives();
             const std::vector<int> ages = lives.readAges(n);
-            const double factor = static_cast<double>(Divide(1.0L - Lx(ages.front() + 1) / Lx(ages.front()), i));
+            const double factor = static_cast<double>(Divide(1.0L - table.lx(ages.front() + 1) / table.lx(ages.front()), i));
             ResultWriter out(*this);
             out.fixed("factorstring", factor, 4).currency("valuestring", amount("contributiontext") * factor);
             ++calculations;
