@@ -27,6 +27,7 @@
 #include "core/real48.h"
 #include "shell/form/calculator.h"
 #include "shell/form/date.h"
+#include "shell/form/entry.h"
 #include "shell/form/form.h"
 #include "shell/form/registry.h"
 
@@ -39,7 +40,11 @@ namespace {
 using arvale::form::CalculatorForm;
 using arvale::form::Control;
 using arvale::form::ControlKind;
+using arvale::form::Entry;
+using arvale::form::EntryError;
 using arvale::form::Form;
+using arvale::form::IsInputControl;
+using arvale::form::IsResultField;
 using arvale::form::MessageKind;
 
 constexpr int kCompleted = 0;
@@ -53,7 +58,9 @@ const char* const kUsageText =
     "\n"
     "Creates the calculator window CLASS (case-insensitive; --list shows them; without CLASS, the\n"
     "calculator the --open file belongs to, by its extension or its code), opens the case file\n"
-    "given by --open, enters each CONTROL=VALUE in order as a user would, presses Calculate and prints\n"
+    "given by --open, enters each CONTROL=VALUE in order as a user would (control names match\n"
+    "regardless of case), presses Calculate unless the opened case file already calculated and nothing\n"
+    "was entered after it, and prints\n"
     "every result field as \"name<TAB>text\" (or one JSON object with --json).\n"
     "\n"
     "Values: text for an edit or editable combo box (typed, then the field is left); the item's text\n"
@@ -130,120 +137,6 @@ bool OnScreen(const Form& form, const Control& c) {
     return true;
 }
 
-bool IsTextField(const Control& c) { return c.kind == ControlKind::Edit || c.kind == ControlKind::ComboBox; }
-
-// A result is a field the window writes its answers into: flagged as a result, or a read-only edit.
-bool IsResult(const Control& c) { return IsTextField(c) && (c.result || c.readOnly); }
-
-bool IsInput(const Control& c) {
-    if (c.toolbar) return false;
-    switch (c.kind) {
-    case ControlKind::Edit:
-    case ControlKind::ComboBox: return !IsResult(c);
-    case ControlKind::DropDownList:
-    case ControlKind::RadioButton:
-    case ControlKind::CheckBox:
-    case ControlKind::DatePicker: return true;
-    default: return false;
-    }
-}
-
-std::string InputText(const Control& c) {
-    switch (c.kind) {
-    case ControlKind::RadioButton:
-    case ControlKind::CheckBox: return c.checked ? "1" : "0";
-    case ControlKind::DatePicker: return arvale::form::ToIso(c.date);
-    default: return c.text;
-    }
-}
-
-std::vector<const Control*> PagesOf(const Form& form, const Control& pages) {
-    std::vector<const Control*> result;
-    for (const auto& c : form.controls())
-        if (c->kind == ControlKind::Page && c->parent == pages.name) result.push_back(c.get());
-    return result;
-}
-
-std::string Join(const std::vector<std::string>& items) {
-    std::string s;
-    for (const auto& item : items) s += (s.empty() ? "" : ", ") + ("'" + item + "'");
-    return s;
-}
-
-// Checks one CONTROL=VALUE against the window before anything is entered, so a wrong command line
-// never leaves a half-run window behind. Returns the page number for tabbed pages.
-int CheckAssignment(Form& form, const std::string& name, const std::string& value) {
-    const Control* c = form.find(name);
-    if (!c) throw UsageError("unknown control '" + name + "' in " + form.className());
-    const std::string what = "'" + name + "'";
-    auto oneOrZero = [&] {
-        if (value != "1" && value != "0") throw UsageError(what + " takes 1 or 0, not '" + value + "'");
-    };
-    switch (c->kind) {
-    case ControlKind::Edit:
-    case ControlKind::ComboBox:
-        if (IsResult(*c)) throw UsageError(what + " is a result field, not an input");
-        return 0;
-    case ControlKind::DropDownList:
-        if (std::find(c->items.begin(), c->items.end(), value) == c->items.end())
-            throw UsageError("'" + value + "' is not an item of " + what + " (items: " + Join(c->items) + ")");
-        return 0;
-    case ControlKind::RadioButton: oneOrZero(); return 0;
-    case ControlKind::CheckBox: oneOrZero(); return 0;
-    case ControlKind::Button:
-        if (value != "1") throw UsageError(what + " is a button: write " + name + "=1 to press it");
-        return 0;
-    case ControlKind::DatePicker: {
-        const auto date = arvale::form::FromIso(value);
-        if (!date) throw UsageError("'" + value + "' is not a date for " + what + " (write yyyy-mm-dd, e.g. 2016-01-31)");
-        if (*date < c->minDate)
-            throw UsageError(what + " takes no date before " + arvale::form::ToIso(c->minDate));
-        return 0;
-    }
-    case ControlKind::Pages: {
-        const auto pages = PagesOf(form, *c);
-        for (std::size_t i = 0; i < pages.size(); ++i)
-            if (pages[i]->caption == value || pages[i]->name == value) return static_cast<int>(i);
-        if (!value.empty() && std::all_of(value.begin(), value.end(), [](unsigned char ch) { return std::isdigit(ch); }) &&
-            value.size() < 4 && std::stoi(value) < static_cast<int>(pages.size()))
-            return std::stoi(value);
-        throw UsageError("'" + value + "' is not a page of " + what);
-    }
-    default: throw UsageError(what + " is not something a user can set");
-    }
-}
-
-// Enters one value as a user would. Returns false when the control could not be reached (disabled
-// or hidden by the entries before it).
-bool Apply(Form& form, const std::string& name, const std::string& value, int page) {
-    Control& c = form[name];
-    if (c.kind == ControlKind::Pages) {
-        form.switchPage(name, page);
-        return true;
-    }
-    if (!form.isUsable(c)) return false;
-    switch (c.kind) {
-    case ControlKind::Edit:
-    case ControlKind::ComboBox:
-        form.type(name, value);
-        form.leave(name);
-        break;
-    case ControlKind::DropDownList: form.selectText(name, value); break;
-    case ControlKind::RadioButton:
-        // A radio button cannot be switched off by clicking it; 0 only confirms it is not chosen.
-        if (value == "1") form.click(name);
-        else if (c.checked) throw UsageError("'" + name + "' is chosen; set another button of its group to 1 instead");
-        break;
-    case ControlKind::CheckBox:
-        if (c.checked != (value == "1")) form.click(name);
-        break;
-    case ControlKind::Button: form.click(name); break;
-    case ControlKind::DatePicker: form.setDate(name, *arvale::form::FromIso(value)); break;
-    default: break;
-    }
-    return true;
-}
-
 const char* KindWord(MessageKind kind) {
     switch (kind) {
     case MessageKind::Error: return "error";
@@ -255,7 +148,7 @@ const char* KindWord(MessageKind kind) {
 
 void PrintText(std::ostream& out, const Form& form) {
     for (const auto& c : form.controls())
-        if (IsResult(*c) && OnScreen(form, *c)) out << c->name << '\t' << c->text << '\n';
+        if (IsResultField(*c) && OnScreen(form, *c)) out << c->name << '\t' << c->text << '\n';
 }
 
 void PrintJson(std::ostream& out, const Form& form, const arvale::cli::CliServices& services) {
@@ -263,14 +156,14 @@ void PrintJson(std::ostream& out, const Form& form, const arvale::cli::CliServic
     out << "{\"window\": " << JsonString(form.className()) << ", \"inputs\": {";
     bool first = true;
     for (const auto& c : form.controls())
-        if (IsInput(*c) && OnScreen(form, *c)) {
-            out << (first ? "" : ", ") << JsonString(c->name) << ": " << JsonString(InputText(*c));
+        if (IsInputControl(*c) && OnScreen(form, *c)) {
+            out << (first ? "" : ", ") << JsonString(c->name) << ": " << JsonString(arvale::form::InputText(*c));
             first = false;
         }
     out << "}, \"results\": {";
     first = true;
     for (const auto& c : form.controls())
-        if (IsResult(*c) && OnScreen(form, *c)) {
+        if (IsResultField(*c) && OnScreen(form, *c)) {
             out << (first ? "" : ", ") << JsonString(c->name) << ": " << JsonString(c->text);
             first = false;
         }
@@ -354,7 +247,7 @@ int Run(int argc, char** argv) {
     arvale::cli::CliServices services(std::cerr);
     std::unique_ptr<Form> form;
     CalculatorForm* calculator = nullptr;
-    std::vector<int> pages;
+    std::vector<Entry> entries;
     try {
         if (o.className.empty() && !o.open) throw UsageError("no window class given");
         if (o.open) {
@@ -374,7 +267,10 @@ int Run(int argc, char** argv) {
             throw UsageError(form->className() + " has no case files");
         if (o.report && (!calculator || calculator->reportTemplate.empty()))
             throw UsageError(form->className() + " has no report");
-        for (const auto& [name, value] : o.assignments) pages.push_back(CheckAssignment(*form, name, value));
+        for (const auto& [name, value] : o.assignments) entries.push_back(arvale::form::CheckEntry(*form, name, value));
+    } catch (const EntryError& e) {
+        std::cerr << "arvale-calc: " << e.what() << "\n\n" << kUsageText;
+        return kUsage;
     } catch (const UsageError& e) {
         std::cerr << "arvale-calc: " << e.what() << "\n\n" << kUsageText;
         return kUsage;
@@ -392,15 +288,18 @@ int Run(int argc, char** argv) {
                     std::cerr << "arvale-calc: '" << *o.open << "' is not a " << form->className() << " case file\n";
             }
         }
-        for (std::size_t i = 0; i < o.assignments.size() && !stopped(); ++i) {
-            const auto& [name, value] = o.assignments[i];
+        for (std::size_t i = 0; i < entries.size() && !stopped(); ++i) {
+            const Entry& entry = entries[i];
             const int errorsBefore = services.errorCount();
-            if (!Apply(*form, name, value, pages[i]))
-                throw UsageError("'" + name + "' cannot be set now: it is disabled or hidden");
+            if (!arvale::form::EnterValue(*form, entry))
+                throw UsageError("'" + entry.name + "' cannot be set now: it is disabled or hidden");
             // A field check that keeps the focus in its field refuses the value: stop there, as a user
             // could not go on either. A reminder that lets the focus move on ("You may proceed ...") does not.
-            if (services.errorCount() > errorsBefore && form->focused() == name) refused = true;
+            if (services.errorCount() > errorsBefore && form->focused() == entry.name) refused = true;
         }
+    } catch (const EntryError& e) {
+        std::cerr << "arvale-calc: " << e.what() << "\n\n" << kUsageText;
+        return kUsage;
     } catch (const UsageError& e) {
         std::cerr << "arvale-calc: " << e.what() << "\n\n" << kUsageText;
         return kUsage;
@@ -409,7 +308,10 @@ int Run(int argc, char** argv) {
     bool completed = !stopped();
     if (completed) {
         const int errorsBefore = services.errorCount();
-        if (calculator) {
+        if (calculator && calculator->resultsCurrent()) {
+            // Opening the case file calculated already and nothing changed since: calculating again
+            // would only repeat its warnings.
+        } else if (calculator) {
             completed = calculator->calculate();  // current results, whatever reminders it showed
         } else if (Control* button = form->find("calcbutton")) {
             if (form->isUsable(*button)) {

@@ -19,6 +19,22 @@ TEST_F(CharitableCli, AnnuityTrustThatFlunksTheExhaustionTest) {
               "warning: Remainder in remainder trust must be at least 10%!\n");
 }
 
+// A saved case reopens with its own calculation: each warning once, and control names in any case.
+TEST_F(CharitableCli, OpenedCaseWarnsOnceAndNamesMatchRegardlessOfCase) {
+    const std::string file = (dir / "flunks.qv7").string();
+    CliOutcome r = calc({"Tformcrat", "InterestRate=2.2", "AGESTRING1=60", "trustContributionText=100000",
+                         "annualannuitytext=10000", "table90cmbutton=1", "--save", file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("probexhstring\t"), std::string::npos) << r.out;
+
+    r = calc({"--open", file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string warning = "warning: Flunks 5% probability of exhaustion test!";
+    const auto first = r.err.find(warning);
+    ASSERT_NE(first, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(warning, first + 1), std::string::npos) << r.err;
+}
+
 TEST_F(CharitableCli, AnnuityTrustRefusesAZeroContribution) {
     const CliOutcome r = calc({"Tformcrat", "interestrate=2.2", "agestring1=60", "annualannuitytext=10000"});
     EXPECT_EQ(r.status, 1);

@@ -1,0 +1,147 @@
+#include "shell/form/entry.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "shell/form/date.h"
+
+namespace arvale::form {
+
+namespace {
+
+bool SameText(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::vector<const Control*> PagesOf(const Form& form, const Control& pages) {
+    std::vector<const Control*> result;
+    for (const auto& c : form.controls())
+        if (c->kind == ControlKind::Page && c->parent == pages.name) result.push_back(c.get());
+    return result;
+}
+
+std::string Quoted(const std::vector<std::string>& items) {
+    std::string s;
+    for (const auto& item : items) s += (s.empty() ? "" : ", ") + ("'" + item + "'");
+    return s;
+}
+
+bool IsTextField(const Control& c) { return c.kind == ControlKind::Edit || c.kind == ControlKind::ComboBox; }
+
+}  // namespace
+
+Control* FindControl(Form& form, std::string_view name) {
+    if (Control* exact = form.find(name)) return exact;
+    Control* found = nullptr;
+    for (const auto& c : form.controls())
+        if (SameText(c->name, name)) {
+            if (found) return nullptr;
+            found = c.get();
+        }
+    return found;
+}
+
+bool IsResultField(const Control& c) { return IsTextField(c) && (c.result || c.readOnly); }
+
+bool IsInputControl(const Control& c) {
+    if (c.toolbar) return false;
+    switch (c.kind) {
+    case ControlKind::Edit:
+    case ControlKind::ComboBox: return !IsResultField(c);
+    case ControlKind::DropDownList:
+    case ControlKind::RadioButton:
+    case ControlKind::CheckBox:
+    case ControlKind::DatePicker: return true;
+    default: return false;
+    }
+}
+
+std::string InputText(const Control& c) {
+    switch (c.kind) {
+    case ControlKind::RadioButton:
+    case ControlKind::CheckBox: return c.checked ? "1" : "0";
+    case ControlKind::DatePicker: return ToIso(c.date);
+    default: return c.text;
+    }
+}
+
+Entry CheckEntry(Form& form, std::string_view name, const std::string& value) {
+    const Control* c = FindControl(form, name);
+    if (!c) throw EntryError("unknown control '" + std::string(name) + "' in " + form.className());
+    Entry entry{c->name, value, 0};
+    const std::string what = "'" + c->name + "'";
+    const auto oneOrZero = [&] {
+        if (value != "1" && value != "0") throw EntryError(what + " takes 1 or 0, not '" + value + "'");
+    };
+    switch (c->kind) {
+    case ControlKind::Edit:
+    case ControlKind::ComboBox:
+        if (IsResultField(*c)) throw EntryError(what + " is a result field, not an input");
+        return entry;
+    case ControlKind::DropDownList:
+        if (std::find(c->items.begin(), c->items.end(), value) == c->items.end())
+            throw EntryError("'" + value + "' is not an item of " + what + " (items: " + Quoted(c->items) + ")");
+        return entry;
+    case ControlKind::RadioButton:
+    case ControlKind::CheckBox: oneOrZero(); return entry;
+    case ControlKind::Button:
+        if (value != "1") throw EntryError(what + " is a button: write " + c->name + "=1 to press it");
+        return entry;
+    case ControlKind::DatePicker: {
+        const auto date = FromIso(value);
+        if (!date) throw EntryError("'" + value + "' is not a date for " + what + " (write yyyy-mm-dd, e.g. 2016-01-31)");
+        if (*date < c->minDate) throw EntryError(what + " takes no date before " + ToIso(c->minDate));
+        return entry;
+    }
+    case ControlKind::Pages: {
+        const auto pages = PagesOf(form, *c);
+        for (std::size_t i = 0; i < pages.size(); ++i)
+            if (pages[i]->caption == value || SameText(pages[i]->name, value)) {
+                entry.page = static_cast<int>(i);
+                return entry;
+            }
+        if (!value.empty() && value.size() < 4 &&
+            std::all_of(value.begin(), value.end(), [](unsigned char ch) { return std::isdigit(ch); }) &&
+            std::stoi(value) < static_cast<int>(pages.size())) {
+            entry.page = std::stoi(value);
+            return entry;
+        }
+        throw EntryError("'" + value + "' is not a page of " + what);
+    }
+    default: throw EntryError(what + " is not something a user can set");
+    }
+}
+
+bool EnterValue(Form& form, const Entry& entry) {
+    Control& c = form[entry.name];
+    const std::string& value = entry.value;
+    if (c.kind == ControlKind::Pages) {
+        form.switchPage(c.name, entry.page);
+        return true;
+    }
+    if (!form.isUsable(c)) return false;
+    switch (c.kind) {
+    case ControlKind::Edit:
+    case ControlKind::ComboBox:
+        form.type(c.name, value);
+        form.leave(c.name);
+        break;
+    case ControlKind::DropDownList: form.selectText(c.name, value); break;
+    case ControlKind::RadioButton:
+        // A radio button cannot be switched off by clicking it; 0 only confirms it is not chosen.
+        if (value == "1") form.click(c.name);
+        else if (c.checked) throw EntryError("'" + c.name + "' is chosen; set another button of its group to 1 instead");
+        break;
+    case ControlKind::CheckBox:
+        if (c.checked != (value == "1")) form.click(c.name);
+        break;
+    case ControlKind::Button: form.click(c.name); break;
+    case ControlKind::DatePicker: form.setDate(c.name, *FromIso(value)); break;
+    default: break;
+    }
+    return true;
+}
+
+}  // namespace arvale::form
