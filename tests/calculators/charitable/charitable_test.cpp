@@ -33,7 +33,7 @@ using arvale::test::FieldTexts;
 using arvale::test::Names;
 using arvale::test::Texts;
 
-using Inputs = std::vector<std::pair<std::string, std::string>>;
+using arvale::test::Inputs;
 
 const Names kCratResults = {"payratestring",     "annuityanswerstring", "annuityadjustmentanswerstring",
                             "adjustedannuityanswerstring", "annuityvaluetext", "remaindervaluetext",
@@ -54,10 +54,6 @@ struct ResultCase {
     Texts results;  // in the window's result order; "*" = not checked here
 };
 
-fs::path TempFile(const std::string& name) {
-    return fs::temp_directory_path() / ("arvale-charitable-" + std::to_string(::getpid()) + "-" + name);
-}
-
 // A trust case file of 20 six-byte reals: the file code, then 1 in every field.
 void WriteCaseFile(const fs::path& path, int code) {
     std::vector<double> values(20, 1);
@@ -65,27 +61,15 @@ void WriteCaseFile(const fs::path& path, int code) {
     arvale::test::WriteCaseFile(path, values, /*real48=*/true);
 }
 
-// A window of one class with recorded services; inputs are typed and left as a user does.
-class Window : public ::testing::Test {
+// The shared window fixture, one trust window at a time, with the checks the trust windows share.
+class Window : public arvale::test::WindowTest {
 protected:
     void open(const char* className) {
         services.setToday({2016, 6, 7});
         resultNames = std::string(className) == "Tformcrat" ? kCratResults : kCrutResults;
-        auto created = arvale::form::CreateWindow(className, services);
-        ASSERT_NE(created, nullptr);
-        window.reset(dynamic_cast<CalculatorForm*>(created.release()));
-        ASSERT_NE(window, nullptr);
+        WindowTest::open(className);
     }
-    CalculatorForm& w() { return *window; }
-    std::string text(const std::string& name) { return w()[name].text; }
     Texts results() { return FieldTexts(w(), resultNames); }
-
-    // Typed in, then Calculate: whether the results are current.
-    bool calculate(const Inputs& inputs) {
-        enter(inputs);
-        w().click("calcbutton");
-        return w().resultsCurrent();
-    }
 
     // Each case in a fresh window of the class, its results against the case's row.
     void checkResultTable(const char* className, const std::vector<ResultCase>& cases) {
@@ -111,12 +95,11 @@ protected:
 
     // The other trust's file (its file code) is refused with its message.
     void expectCaseFileRefused(int code) {
-        const fs::path other = TempFile("other-" + std::to_string(code));
+        const fs::path other = dir / ("other-" + std::to_string(code));
         WriteCaseFile(other, code);
         messages();
         EXPECT_FALSE(w().openCaseFileAt(other.string()));
         EXPECT_EQ(messages(), Texts{"Wrong input for life unitrust"});
-        fs::remove(other);
     }
 
     // Each report variable gives the text of its field on screen.
@@ -126,29 +109,12 @@ protected:
         arvale::test::ExpectReportValues(w(), values);
     }
 
-    // Radio buttons and list items by name ("combobutton", "freqbox=Quarterly"), fields typed and left.
-    void enter(const Inputs& inputs) {
-        for (const auto& [name, value] : inputs) {
-            const auto& c = w()[name];
-            if (c.kind == arvale::form::ControlKind::RadioButton) {
-                w().click(name);
-            } else if (c.kind == arvale::form::ControlKind::DropDownList) {
-                w().selectText(name, value);
-            } else {
-                w().type(name, value);
-                w().leave(name);
-            }
-        }
-    }
-    Texts messages() { return services.takeMessages(); }
     Texts texts(std::initializer_list<const char*> names) {
         Texts out;
         for (const char* n : names) out.emplace_back(text(n));
         return out;
     }
 
-    arvale::form::RecordingServices services;
-    std::unique_ptr<CalculatorForm> window;
     Names resultNames;
 };
 
@@ -413,7 +379,7 @@ TEST_F(AnnuityTrust, CaseFileOf19SixByteValuesRoundTrips) {
                            {"Table90CMbutton", "1"}, {"trustcontributiontext", "250000"},
                            {"annualannuitytext", "12500.5"}, {"payatbeginningbutton", "1"}}));
     const Texts saved = results();
-    const fs::path file = TempFile("case.qv7");
+    const fs::path file = dir / "case.qv7";
     w().saveCaseFileAt(file.string());
     ASSERT_EQ(fs::file_size(file), 19u * 6);
     std::ifstream in(file, std::ios::binary);
@@ -631,7 +597,7 @@ TEST_F(UnitrustWindow, ClearEmptiesTheInputsAndCalculateAsksForThemAgain) {
 
 TEST_F(UnitrustWindow, CaseFileOpensAndRoundTrips) {
     // A file as a unitrust window writes it: 20 six-byte reals.
-    const fs::path file = TempFile("case.qve");
+    const fs::path file = dir / "case.qve";
     arvale::test::WriteCaseFile(file, {6, 2.2, 0, 2, 70, 65, 0, 0, 0, 0, 0, 0, 0, 0, 4, 1, 250000, 6.5, 1, 3},
                                 /*real48=*/true);
     ASSERT_TRUE(w().openCaseFileAt(file.string()));
@@ -642,7 +608,7 @@ TEST_F(UnitrustWindow, CaseFileOpensAndRoundTrips) {
     EXPECT_TRUE(w().resultsCurrent());
     const Texts saved = results();
 
-    const fs::path copy = TempFile("copy.qve");
+    const fs::path copy = dir / "copy.qve";
     w().saveCaseFileAt(copy.string());
     EXPECT_EQ(arvale::test::FileBytes(copy), arvale::test::FileBytes(file));
     open("Tform12");

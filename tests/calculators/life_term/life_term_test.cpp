@@ -35,45 +35,15 @@ using arvale::form::RecordingServices;
 using arvale::test::FieldTexts;
 using arvale::test::Names;
 using Strings = std::vector<std::string>;
-using Fields = std::vector<std::pair<std::string, std::string>>;
+using Fields = arvale::test::Inputs;
 
 const Names kLifeResults = {"lifeestateanswerstring", "remainderanswerstring", "annuityanswerstring",
                             "annuityadjustmentanswerstring", "adjustedannuityanswerstring"};
 const Names kTermResults = {"termanswer", "remainderanswer", "annuityanswer", "adjustmentanswer", "adjustedanswer"};
 
-// A window of the program, as the main menu creates it, with a scratch directory for its files.
-class Window : public ::testing::Test {
+// The shared window fixture, with the checks these two windows add.
+class Window : public arvale::test::WindowTest {
 protected:
-    void SetUp() override {
-        services.setToday(Date{2016, 1, 15});
-        dir = fs::temp_directory_path() / ("arvale-life-term-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    CalculatorForm& open(const char* className) {
-        windows.push_back(arvale::form::CreateWindow(className, services));
-        auto* w = dynamic_cast<CalculatorForm*>(windows.back().get());
-        EXPECT_NE(w, nullptr) << className;
-        return *w;
-    }
-
-    // Typed and left, as a user fills a field in.
-    static void enter(CalculatorForm& w, const std::string& field, const std::string& text) {
-        w.type(field, text);
-        w.leave(field);
-    }
-
-    // A new window with the fields typed in and the buttons clicked, in order.
-    CalculatorForm& filledIn(const char* className, const Fields& fields,
-                             std::initializer_list<const char*> buttons = {}) {
-        CalculatorForm& w = open(className);
-        for (const auto& [field, text] : fields) enter(w, field, text);
-        for (const char* b : buttons) w.click(b);
-        return w;
-    }
-
     static Strings texts(const CalculatorForm& w, const Names& names) { return FieldTexts(w, names); }
 
     // The help context of each field and the hint of each toolbar button.
@@ -83,30 +53,12 @@ protected:
         for (const auto& [name, hint] : hints) EXPECT_EQ(w[name].hint, hint) << name;
     }
 
-    std::string writeCase(const std::string& name, const std::vector<double>& values, bool real48) {
-        const fs::path p = dir / name;
-        arvale::test::WriteCaseFile(p, values, real48);
-        return p.string();
-    }
     static std::vector<double> readDoubles(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
         std::vector<double> values;
         for (std::size_t k = 0; k + 8 <= bytes.size(); k += 8) values.push_back(arvale::DecodeDouble(&bytes[k]));
         return values;
-    }
-
-    void openCase(CalculatorForm& w, const std::string& path) {
-        services.openAnswers = {path};
-        w.chooseMenu("Open1");
-    }
-
-    // The case file opened in a new window of the class, without a message.
-    CalculatorForm& openedCase(const char* className, const std::string& path) {
-        CalculatorForm& w = open(className);
-        openCase(w, path);
-        EXPECT_EQ(services.takeMessages(), Strings{}) << path;
-        return w;
     }
 
     // Saved through the toolbar's Save button, which offers the calculator's own file type.
@@ -117,36 +69,7 @@ protected:
         ASSERT_EQ(services.dialogs.back().filter, filter);
     }
 
-    // Calculate is refused with the message; the results shown before stay, greyed.
-    void expectRefused(CalculatorForm& w, const char* message, const Names& results, const Strings& before) {
-        services.takeMessages();
-        arvale::test::ExpectCalculateRefused(w, services, Strings{message}, results, before);
-    }
-
-    // The report as the preview command hands it over, laid out by the report engine: every text
-    // that lands on the page.
-    Strings reportTexts(CalculatorForm& w) {
-        services.reports.clear();
-        w.click("BitBtn3");
-        if (services.reports.size() != 1) {
-            ADD_FAILURE() << "no report was previewed";
-            return {};
-        }
-        namespace report = arvale::report;
-        const arvale::form::ReportJob& job = services.reports.back();
-        const report::Template t = report::ParseTemplate(report::TemplateText(job.templateName), job.templateName);
-        report::Bindings b;
-        b.values = job.value;
-        Strings out;
-        for (const auto& page : report::Prepare(t, b).pages)
-            for (const auto& run : page.texts) out.push_back(run.text);
-        return out;
-    }
-    static bool has(const Strings& s, const std::string& text) { return std::find(s.begin(), s.end(), text) != s.end(); }
-
-    RecordingServices services;
-    std::vector<std::unique_ptr<arvale::form::Form>> windows;
-    fs::path dir;
+    static bool has(const Strings& s, const std::string& text) { return arvale::test::Contains(s, text); }
 };
 
 // ---------------------------------------------------------------------------------------------------
