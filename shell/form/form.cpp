@@ -99,6 +99,47 @@ void Form::on(const std::string& handlerName, Handler h) { handlers_[handlerName
 
 void Form::onKey(const std::string& controlName, KeyHandler h) { keyHandlers_[controlName] = std::move(h); }
 
+namespace {
+
+bool EndsWith(const std::string& s, std::string_view suffix) {
+    return s.size() > suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool HasMenuItem(const std::vector<MenuItem>& items, std::string_view name) {
+    for (const auto& item : items)
+        if (item.name == name || HasMenuItem(item.items, name)) return true;
+    return false;
+}
+
+}  // namespace
+
+std::vector<std::string> Form::unwiredHandlers() const {
+    static constexpr std::string_view kFormEvents[] = {"FormCreate", "FormActivate", "FormClose"};
+    static constexpr std::string_view kControlEvents[] = {"Click",       "Change",     "Exit",
+                                                          "DblClick",    "SetEditText", "SelectCell"};
+    std::vector<std::string> unwired;
+    for (const auto& [name, handler] : handlers_) {
+        bool wired = std::find(std::begin(kFormEvents), std::end(kFormEvents), name) != std::end(kFormEvents);
+        for (std::string_view event : kControlEvents) {
+            if (wired || !EndsWith(name, event)) continue;
+            const std::string owner = name.substr(0, name.size() - event.size());
+            wired = index_.count(owner) != 0 || (event == "Click" && HasMenuItem(menu, owner));
+        }
+        if (!wired) unwired.push_back(name);
+    }
+    for (const auto& [name, handler] : keyHandlers_)
+        if (!index_.count(name)) unwired.push_back(name + "KeyPress");
+    return unwired;
+}
+
+void Form::checkWiring() const {
+    const std::vector<std::string> unwired = unwiredHandlers();
+    if (unwired.empty()) return;
+    std::string names;
+    for (const auto& n : unwired) names += (names.empty() ? "" : ", ") + n;
+    throw std::logic_error("window " + className_ + " has handlers for nothing it holds: " + names);
+}
+
 bool Form::guarded(const std::function<void()>& body) {
     // Only the outermost dispatch reports a fault; inner ones let it travel so the handler that
     // started the chain stops where the fault arose, as the toolkit's exception handling does.

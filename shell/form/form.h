@@ -155,6 +155,14 @@ public:
     void on(const std::string& handlerName, Handler h);
     void onKey(const std::string& controlName, KeyHandler h);  // "<name>KeyPress"
     bool hasHandler(const std::string& handlerName) const { return handlers_.count(handlerName) != 0; }
+    // Handler names that match no control event ("<control>Click", "...Change", "...Exit",
+    // "...DblClick", "...SetEditText", "...SelectCell"), no menu item ("<item>Click") and no form
+    // event (FormCreate, FormActivate, FormClose), and key handlers of no control: each one a
+    // handler that would never run.
+    std::vector<std::string> unwiredHandlers() const;
+    // Throws std::logic_error naming every unwired handler; the window registry calls it before a
+    // window is created, so a misspelt name fails the first time the window opens, in any test.
+    void checkWiring() const;
 
     // Runs a handler as the toolkit would: a runtime fault it raises (arvale::RuntimeError)
     // stops it, is shown in an error box, and leaves the window as the handler left it.

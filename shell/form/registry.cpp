@@ -39,6 +39,7 @@ std::unique_ptr<Form> CreateWindow(std::string_view className, Services& service
     const WindowClass* wc = Registry::instance().find(className);
     if (!wc) return nullptr;
     std::unique_ptr<Form> form = wc->create();
+    form->checkWiring();
     form->setServices(&services);
     form->create();
     return form;

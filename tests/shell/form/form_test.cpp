@@ -331,3 +331,17 @@ TEST(FormFrame, AlwaysEnabledSaveWorksBeforeACalculation) {
 
 }  // namespace
 }  // namespace arvale::form::testing
+
+// A handler whose name matches nothing in the window would never run: the window refuses to open.
+TEST(FormWiring, HandlersMustNameSomethingTheWindowHolds) {
+    arvale::form::Form f("TWired", "Wired");
+    f.add(arvale::form::Edit("agestring1", "Age", ""));
+    f.menu.push_back({"File1", "&File", true, true, 0, {{"Open1", "&Open", true, true, 0, {}}}});
+    for (const char* good : {"FormCreate", "agestring1Exit", "agestring1Change", "Open1Click"}) f.on(good, [] {});
+    EXPECT_NO_THROW(f.checkWiring());
+    f.on("agestringExit", [] {});   // misspelt control
+    f.on("Open1Change", [] {});     // a menu item has only clicks
+    f.onKey("agestring2", [](char&) {});
+    EXPECT_EQ(f.unwiredHandlers(), (std::vector<std::string>{"Open1Change", "agestringExit", "agestring2KeyPress"}));
+    EXPECT_THROW(f.checkWiring(), std::logic_error);
+}
