@@ -1,7 +1,6 @@
 #include "calculators/charitable/crat.h"
 
 #include <cmath>
-#include <map>
 #include <string>
 #include <utility>
 
@@ -10,7 +9,6 @@
 #include "core/numbers.h"
 #include "shell/form/casefile.h"
 #include "shell/form/registry.h"
-#include "shell/report/report.h"
 
 namespace arvale::calculators {
 
@@ -112,14 +110,9 @@ namespace {
 form::LivesGroup::Options LivesOptions() {
     form::LivesGroup::Options o;
     o.parent = "assumptionsbox";
+    o.agesPerRow = 2;
     o.tooManyOnChange = "Maximum Number of Lives = 10";
     return o;
-}
-
-form::Control Percent(const char* name) {
-    form::Control c = form::Label(name, "%", "resultsbox");
-    c.sameRow = true;
-    return c;
 }
 
 }  // namespace
@@ -155,27 +148,17 @@ Tformcrat::Tformcrat()
     mortality_.add();
     (*this)["mortalitybox"].sameRow = true;
     lives_.add();
-    for (int k = 2; k <= lives_.ageCount(); k += 2) (*this)[lives_.ageName(k)].sameRow = true;
     period_.addTerm();
     add(form::MoneyEdit(kContribution, "Trust Contribution", "assumptionsbox"));
     add(form::MoneyEdit(kAnnuity, "Annual Annuity", "assumptionsbox"));
 
-    form::Control results = form::Group("resultsbox", "Results");
-    results.sameRow = true;
-    add(std::move(results));
-    add(form::Result("payratestring", "Annuity Payout Rate", "resultsbox"));
-    add(Percent("payratepercentlabel"));
-    add(form::Result("annuityanswerstring", "Annuity Factor", "resultsbox"));
-    add(form::Result("annuityadjustmentanswerstring", "Annuity Adjustment", "resultsbox"));
-    add(form::Result("adjustedannuityanswerstring", "Adjusted Annuity", "resultsbox"));
-    add(form::Result("annuityvaluetext", "Value of Annuity", "resultsbox"));
-    add(form::Result("remaindervaluetext", "Charitable Remainder", "resultsbox"));
-    add(form::Result(kExhaustion, "Probability of Exhaustion", "resultsbox"));
-    add(Percent("exhaustionpercentlabel"));
-    add(form::Button("calcbutton", form::kCalculateCaption, "resultsbox"));
-    form::Control clear = form::Button("BitBtn8", "C&lear", "resultsbox");
-    clear.sameRow = true;
-    add(std::move(clear));
+    addResults({{"payratestring", "Annuity Payout Rate", 0, "%", "payratepercentlabel"},
+                {"annuityanswerstring", "Annuity Factor"},
+                {"annuityadjustmentanswerstring", "Annuity Adjustment"},
+                {"adjustedannuityanswerstring", "Adjusted Annuity"},
+                {"annuityvaluetext", "Value of Annuity"},
+                {"remaindervaluetext", "Charitable Remainder"},
+                {kExhaustion, "Probability of Exhaustion", 0, "%", "exhaustionpercentlabel"}});
 
     period_.wireLives();
 
@@ -188,9 +171,9 @@ Tformcrat::Tformcrat()
         .wrongCodeMessage = "Wrong input for life unitrust",
     };
     caseFile.fields.push_back(form::FixedField(*this, "interestrate", 1));
-    caseFile.fields.push_back(WholeNumberField(*this, kTerm));
-    caseFile.fields.push_back(WholeNumberField(*this, lives_.countName()));
-    for (int k = 1; k <= lives_.ageCount(); ++k) caseFile.fields.push_back(WholeNumberField(*this, lives_.ageName(k)));
+    caseFile.fields.push_back(form::WholeNumberField(*this, kTerm));
+    caseFile.fields.push_back(form::WholeNumberField(*this, lives_.countName()));
+    for (int k = 1; k <= lives_.ageCount(); ++k) caseFile.fields.push_back(form::WholeNumberField(*this, lives_.ageName(k)));
     caseFile.fields.push_back(frequency_.caseField());
     caseFile.fields.push_back(form::MoneyField(*this, kContribution));
     caseFile.fields.push_back(form::MoneyField(*this, kAnnuity));
@@ -213,11 +196,9 @@ void Tformcrat::FormCreate() {
     period_.reset();
     timing_.reset();
     period_.apply();
-    (*this)[calcButton].caption = form::kCalculateCaption;  // the defaults are no change of the user's
-    setFocus(firstInput);
 }
 
-void Tformcrat::FormActivate() { setItemIndex("Monthpicker", 0); }
+void Tformcrat::FormActivate() { rates_.activate(); }
 
 void Tformcrat::calcbuttonClick() {
     std::optional<TrustPeriodGroup::Start> start = period_.startCalculation(rates_, mortality_);
@@ -292,30 +273,26 @@ void Tformcrat::BitBtn8Click() {
     setFocus(firstInput);
 }
 
-std::optional<std::string> Tformcrat::frxReport1GetValue(const std::string& name) {
-    const auto text = [this](const std::string& control) { return (*this)[control].text; };
+void Tformcrat::reportValues(form::ReportValues& v) {
     const bool termOfYears = calculatedPeriod_ == TrustPeriod::TermOfYears;
-    std::map<std::string, std::string> values = {
-        {"interest", text("interestrate")},
-        {"frequency", frequency_.word()},
-        {"beginorend", timing_.word()},
-        {"numberoflives", termOfYears ? "N/A" : text(lives_.countName())},
-        {"contribution", text(kContribution)},
-        {"annualannuity", text(kAnnuity)},
-        {"p/o rate", text("payratestring")},
-        {"factor", text("annuityanswerstring")},
-        {"adjustment", text("annuityadjustmentanswerstring")},
-        {"adjustedfactor", text("adjustedannuityanswerstring")},
-        {"annuityvalue", text("annuityvaluetext")},
-        {"charitableremainder", text("remaindervaluetext")},
+    v.fields({{"interest", "interestrate"},
+              {"contribution", kContribution},
+              {"annualannuity", kAnnuity},
+              {"p/o rate", "payratestring"},
+              {"factor", "annuityanswerstring"},
+              {"adjustment", "annuityadjustmentanswerstring"},
+              {"adjustedfactor", "adjustedannuityanswerstring"},
+              {"annuityvalue", "annuityvaluetext"},
+              {"charitableremainder", "remaindervaluetext"}});
+    v.set("frequency", frequency_.word())
+        .set("beginorend", timing_.word())
+        .set("numberoflives", termOfYears ? "N/A" : (*this)[lives_.countName()].text)
         // The probability is shown wherever it was computed (lives, and the shorter of lives and a term).
-        {"exhaustion", termOfYears ? "N/A        " : text(kExhaustion) + "  %"},
-        {"exhaustmessage", !termOfYears && exhaustion_ >= 5 ? "Flunks 5% probability of exhaustion test!" : ""},
-        {"tenpercentmessage",
-         remainderBelowTenPercent_ ? "Trust doesn\"t meet IRS requirement that remainder equal at least 10%" : ""},
-    };
-    period_.reportValues(values, "Charitable Remainder Annuity Trust", calculatedPeriod_, calculatedLives_);
-    return report::ValueTable(std::move(values))(name);
+        .set("exhaustion", termOfYears ? "N/A        " : (*this)[kExhaustion].text + "  %")
+        .set("exhaustmessage", !termOfYears && exhaustion_ >= 5 ? "Flunks 5% probability of exhaustion test!" : "")
+        .set("tenpercentmessage",
+             remainderBelowTenPercent_ ? "Trust doesn\"t meet IRS requirement that remainder equal at least 10%" : "");
+    period_.reportValues(v, "Charitable Remainder Annuity Trust", calculatedPeriod_, calculatedLives_);
 }
 
 ARVALE_REGISTER_WINDOW(Tformcrat, "CharitableRemainderAnnuityTrusts1");

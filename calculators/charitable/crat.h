@@ -51,9 +51,9 @@ double ProbabilityOfExhaustion(const MortalityTable& table, double contribution,
 class Tformcrat : public form::CalculatorForm {
 public:
     Tformcrat();
-    std::optional<std::string> frxReport1GetValue(const std::string& name) override;
 
 private:
+    void reportValues(form::ReportValues& v) override;
     void FormCreate();
     void FormActivate();
     void calcbuttonClick();

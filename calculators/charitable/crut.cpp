@@ -1,6 +1,5 @@
 #include "calculators/charitable/crut.h"
 
-#include <map>
 #include <string>
 #include <utility>
 
@@ -9,7 +8,6 @@
 #include "core/unitrust.h"
 #include "shell/form/casefile.h"
 #include "shell/form/registry.h"
-#include "shell/report/report.h"
 
 namespace arvale::calculators {
 
@@ -48,6 +46,7 @@ constexpr const char* kLagImpermissible = "Impermissible entry!";
 form::LivesGroup::Options LivesOptions() {
     form::LivesGroup::Options o;
     o.parent = "agesbox";  // the number of lives heads the group of ages
+    o.agesPerRow = 2;
     o.tooManyOnChange = "Maximum Number of Lives = 10";
     return o;
 }
@@ -91,45 +90,38 @@ Tform12::Tform12()
     (*this)["mortalitybox"].sameRow = true;
     add(form::Group("agesbox", "Ages", "assumptionsbox"));
     lives_.add();
-    for (int k = 2; k <= lives_.ageCount(); k += 2) (*this)[lives_.ageName(k)].sameRow = true;
     period_.addTerm();
     add(form::MoneyEdit(kContribution, "Trust Contribution", "assumptionsbox"));
 
-    form::Control results = form::Group("resultsbox", "Results");
-    results.sameRow = true;
-    add(std::move(results));
-    add(form::Result("adjstring", "Table F Adjustment Factor", "resultsbox"));
-    add(form::Result("adjustedpayratestring", "Adjusted Payout", "resultsbox"));
-    add(form::Result("lifefactorstring", "Income Factor", "resultsbox"));
-    add(form::Result("remainderanswerstring", "Remainder Factor", "resultsbox"));
-    add(form::Result("unitrustvaluestring", "Value of Unitrust Interest", "resultsbox"));
-    add(form::Result("remaindervaluestring", "Charitable Remainder", "resultsbox"));
-    add(form::Button("calcbutton", form::kCalculateCaption, "resultsbox"));
-    form::Control clear = form::Button("BitBtn8", "&Clear", "resultsbox");
-    clear.sameRow = true;
-    add(std::move(clear));
+    addResults({{"adjstring", "Table F Adjustment Factor"},
+                {"adjustedpayratestring", "Adjusted Payout"},
+                {"lifefactorstring", "Income Factor"},
+                {"remainderanswerstring", "Remainder Factor"},
+                {"unitrustvaluestring", "Value of Unitrust Interest"},
+                {"remaindervaluestring", "Charitable Remainder"}},
+               {.clearCaption = "&Clear"});
 
     period_.wireLives();
 
     UnitrustCaseFields fields{
         .rate = form::FixedField(*this, "interestrate", 1),
-        .term = WholeNumberField(*this, kTerm),
-        .lives = WholeNumberField(*this, lives_.countName()),
+        .term = form::WholeNumberField(*this, kTerm),
+        .lives = form::WholeNumberField(*this, lives_.countName()),
         .ages = {},
         .frequency = frequency_.caseField(),
-        .lag = WholeNumberField(*this, kLag),
+        .lag = form::WholeNumberField(*this, kLag),
         .contribution = form::MoneyField(*this, kContribution),
         .payout = {[this] { return StrToFloat((*this)[kPayout].text); },
                    [this](double v) { setText(kPayout, FormatGeneral(v)); }},
         .table = mortality_.caseField(),
         .period = period_.caseField(),
     };
-    for (int k = 1; k <= 10; ++k) fields.ages[static_cast<std::size_t>(k - 1)] = WholeNumberField(*this, lives_.ageName(k));
+    for (int k = 1; k <= 10; ++k) fields.ages[static_cast<std::size_t>(k - 1)] = form::WholeNumberField(*this, lives_.ageName(k));
     caseFile = UnitrustCaseFile(std::move(fields));
     reportTemplate = "crut";
 
     on("FormCreate", [this] { FormCreate(); });
-    on("FormActivate", [this] { setItemIndex("Monthpicker", 0); });
+    on("FormActivate", [this] { rates_.activate(); });
     on("calcbuttonClick", [this] { calcbuttonClick(); });
     on("BitBtn8Click", [this] { BitBtn8Click(); });
     for (const char* name : {kPayout, kLag, kContribution})
@@ -144,8 +136,6 @@ void Tform12::FormCreate() {
     mortality_.reset();
     period_.reset();
     period_.apply();
-    (*this)[calcButton].caption = form::kCalculateCaption;
-    setFocus(firstInput);
 }
 
 void Tform12::payratestringExit() {
@@ -167,7 +157,7 @@ void Tform12::payratestringExit() {
 
 void Tform12::lagstringExit() {
     const std::string& text = (*this)[kLag].text;
-    if (IsBlank(text)) return;
+    if (form::IsBlank(text)) return;
     const int lag = StrToInt(text);
     const int months = form::MonthsPerPeriod(frequency_.m());
     // Two separate checks: a lag above 12 months is also longer than any payment period, so it
@@ -249,26 +239,22 @@ void Tform12::BitBtn8Click() {
     setFocus(firstInput);
 }
 
-std::optional<std::string> Tform12::frxReport1GetValue(const std::string& name) {
-    const auto text = [this](const std::string& control) { return (*this)[control].text; };
-    std::map<std::string, std::string> values = {
-        {"interest", text("interestrate")},
-        {"frequency", frequency_.word()},
-        {"numberoflives", text(lives_.countName())},
-        {"contribution", text(kContribution)},
-        {"payrate", text(kPayout)},
-        {"lag", text(kLag)},
-        {"adjustment", text("adjstring")},
-        {"adjustedpayrate", text("adjustedpayratestring")},
-        {"lifefactor", text("lifefactorstring")},
-        {"remainderfactor", text("remainderanswerstring")},
-        {"unitrustvalue", text("unitrustvaluestring")},
-        {"deduction", text("remaindervaluestring")},
-        {"tenpercentmessage",
-         remainderBelowTenPercent_ ? "Trust doesn't meet IRS requirement that remainder equal at least 10%" : ""},
-    };
-    period_.reportValues(values, "Charitable Remainder Unitrust", calculatedPeriod_, calculatedLives_);
-    return report::ValueTable(std::move(values))(name);
+void Tform12::reportValues(form::ReportValues& v) {
+    v.fields({{"interest", "interestrate"},
+              {"numberoflives", lives_.countName()},
+              {"contribution", kContribution},
+              {"payrate", kPayout},
+              {"lag", kLag},
+              {"adjustment", "adjstring"},
+              {"adjustedpayrate", "adjustedpayratestring"},
+              {"lifefactor", "lifefactorstring"},
+              {"remainderfactor", "remainderanswerstring"},
+              {"unitrustvalue", "unitrustvaluestring"},
+              {"deduction", "remaindervaluestring"}});
+    v.set("frequency", frequency_.word())
+        .set("tenpercentmessage",
+             remainderBelowTenPercent_ ? "Trust doesn't meet IRS requirement that remainder equal at least 10%" : "");
+    period_.reportValues(v, "Charitable Remainder Unitrust", calculatedPeriod_, calculatedLives_);
 }
 
 ARVALE_REGISTER_WINDOW(Tform12, "CharitableRemainderUnitrusts1");

@@ -42,9 +42,9 @@ UnitrustResults Unitrust(const UnitrustInput& in);
 class Tform12 : public form::CalculatorForm {
 public:
     Tform12();
-    std::optional<std::string> frxReport1GetValue(const std::string& name) override;
 
 private:
+    void reportValues(form::ReportValues& v) override;
     void FormCreate();
     void calcbuttonClick();
     void BitBtn8Click();

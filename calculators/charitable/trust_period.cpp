@@ -16,10 +16,17 @@ constexpr const char* kCombo = "combobutton";
 
 }  // namespace
 
-bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
-
 TrustPeriodGroup::TrustPeriodGroup(form::CalculatorForm& form, form::LivesGroup& lives, Options options)
-    : form_(form), lives_(lives), options_(std::move(options)) {}
+    : form_(form),
+      lives_(lives),
+      options_(std::move(options)),
+      term_(form, {.name = options_.term,
+                   .parent = options_.parent,
+                   .initial = "0",
+                   .helpContext = 0,
+                   .maxYears = 20,
+                   .tooLongMessage = "May not exceed 20 years!",
+                   .enabled = false}) {}
 
 void TrustPeriodGroup::add() {
     form_.add(form::Group(options_.box, options_.caption, options_.parent));
@@ -40,7 +47,7 @@ void TrustPeriodGroup::add() {
 void TrustPeriodGroup::wireLives() {
     const std::string count = lives_.countName();
     form_.on(count + "Change", [this, count] {
-        if (IsBlank(form_[count].text)) {
+        if (form::IsBlank(form_[count].text)) {
             form_.MarkResultsStale();
             apply();
             return;
@@ -49,33 +56,17 @@ void TrustPeriodGroup::wireLives() {
         if (!livesMeasured()) apply();  // a case file may set the count while the ages are off
     });
     form_.on(count + "Exit", [this, count] {
-        if (!IsBlank(form_[count].text)) lives_.onCountExit();
+        if (!form::IsBlank(form_[count].text)) lives_.onCountExit();
     });
     for (int k = 1; k <= lives_.ageCount(); ++k) {
         const std::string age = lives_.ageName(k);
         form_.on(age + "Exit", [this, age, k] {
-            if (!IsBlank(form_[age].text)) lives_.onAgeExit(k);
+            if (!form::IsBlank(form_[age].text)) lives_.onAgeExit(k);
         });
     }
 }
 
-void TrustPeriodGroup::addTerm() {
-    form::Control term = form::Edit(options_.term, "Length of Term", options_.parent, 2);
-    term.text = "0";
-    term.enabled = false;
-    term.colour = form::colour::Silver;
-    form_.add(std::move(term));
-    const std::string name = options_.term;
-    form_.on(name + "Change", [this] { form_.MarkResultsStale(); });
-    form_.on(name + "Exit", [this, name] {
-        const std::string& text = form_[name].text;
-        if (IsBlank(text)) return;
-        if (StrToInt(text) > 20) {
-            form_.error("May not exceed 20 years!");
-            form_.setFocus(name);
-        }
-    });
-}
+void TrustPeriodGroup::addTerm() { term_.add(); }
 
 std::optional<TrustPeriodGroup::Measures> TrustPeriodGroup::readChecked() {
     Measures in;
@@ -86,11 +77,9 @@ std::optional<TrustPeriodGroup::Measures> TrustPeriodGroup::readChecked() {
         in.ages = std::move(*ages);
     }
     if (period() != TrustPeriod::LifeOrLives) {
-        in.term = StrToInt(form_[options_.term].text);
-        if (in.term < 0) {
-            form_.refuse(options_.term, "Minimum Term = 0!");
-            return std::nullopt;
-        }
+        const std::optional<int> term = term_.readChecked();
+        if (!term) return std::nullopt;
+        in.term = *term;
     }
     return in;
 }
@@ -107,18 +96,18 @@ std::optional<TrustPeriodGroup::Start> TrustPeriodGroup::startCalculation(form::
     return start;
 }
 
-void TrustPeriodGroup::reportValues(std::map<std::string, std::string>& values, const std::string& trust,
-                                    TrustPeriod calculated, int lives) const {
+void TrustPeriodGroup::reportValues(form::ReportValues& values, const std::string& trust, TrustPeriod calculated,
+                                    int lives) const {
     const auto text = [this](const std::string& control) { return form_[control].text; };
     const bool termOfYears = calculated == TrustPeriod::TermOfYears;
-    values["heading"] = trust + (calculated == TrustPeriod::LifeOrLives ? " for a Life or Lives"
-                                 : termOfYears ? " for a Term of Years"
-                                               : " for Shorter of a Life or Lives or a Term of Years");
-    values["agelabel"] = lives > 1 ? "Ages:" : "Age:";
-    values["term"] = calculated == TrustPeriod::LifeOrLives ? "N/A" : text(options_.term);
-    values["age1"] = termOfYears ? "N/A" : text(lives_.ageName(1));
+    values.set("heading", trust + (calculated == TrustPeriod::LifeOrLives ? " for a Life or Lives"
+                                   : termOfYears                          ? " for a Term of Years"
+                                               : " for Shorter of a Life or Lives or a Term of Years"));
+    values.set("agelabel", lives > 1 ? "Ages:" : "Age:");
+    values.set("term", calculated == TrustPeriod::LifeOrLives ? "N/A" : text(options_.term));
+    values.set("age1", termOfYears ? "N/A" : text(lives_.ageName(1)));
     for (int k = 2; k <= lives_.ageCount(); ++k)
-        values["age" + std::to_string(k)] = !termOfYears && k <= lives ? text(lives_.ageName(k)) : "";
+        values.set("age" + std::to_string(k), !termOfYears && k <= lives ? text(lives_.ageName(k)) : "");
 }
 
 void TrustPeriodGroup::reset() { form_.setChecked(kLife); }
@@ -179,14 +168,6 @@ void TrustPeriodGroup::apply() {
     lives_.applyEnabling(lives ? countForEnabling() : 0);
     for (const std::string& name : options_.lifeOnly) enable(name, lives, false);
     enable(options_.term, term, true);
-}
-
-form::CaseField WholeNumberField(form::CalculatorForm& form, std::string name) {
-    return {[&form, name] {
-                const std::string& text = form[name].text;
-                return IsBlank(text) ? 0.0 : StrToFloat(text);
-            },
-            [&form, name](double v) { form.setText(name, FormatGeneral(v)); }};
 }
 
 }  // namespace arvale::calculators

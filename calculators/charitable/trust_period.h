@@ -5,7 +5,6 @@
 // Calculate reads and refuses for the period, the report's lives and term, and the case-file value
 // of a whole-number field.
 
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +29,8 @@ public:
         std::vector<std::string> lifeOnly{};        // further controls enabled whenever lives are measured
     };
     TrustPeriodGroup(form::CalculatorForm& form, form::LivesGroup& lives, Options options);
+    TrustPeriodGroup(const TrustPeriodGroup&) = delete;
+    TrustPeriodGroup& operator=(const TrustPeriodGroup&) = delete;
 
     // lifebutton "Life or Lives", termofyearsbutton "Term of Years", combobutton "Shorter of Life or
     // Term". A click marks the results stale and enables the controls of that period; leaving a
@@ -68,8 +69,7 @@ public:
     // Shorter of a Life or Lives or a Term of Years"), "agelabel", "term" and "age1".."ageN" for a
     // calculation made for `calculated` with `lives` lives: "N/A" for what that period does not use,
     // ages beyond the lives empty.
-    void reportValues(std::map<std::string, std::string>& values, const std::string& trust, TrustPeriod calculated,
-                      int lives) const;
+    void reportValues(form::ReportValues& values, const std::string& trust, TrustPeriod calculated, int lives) const;
 
     void reset();  // life or lives
     TrustPeriod period() const;
@@ -88,14 +88,7 @@ private:
     form::CalculatorForm& form_;
     form::LivesGroup& lives_;
     Options options_;
+    form::TermField term_;
 };
-
-// Blank or whitespace only.
-bool IsBlank(const std::string& text);
-
-// A whole-number field (term, number of lives, an age, the lag) in a case file: saved as its number,
-// an empty field as 0 (such a field is not used by the calculation that was made), opened in the
-// general number format.
-form::CaseField WholeNumberField(form::CalculatorForm& form, std::string name);
 
 }  // namespace arvale::calculators

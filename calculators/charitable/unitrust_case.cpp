@@ -25,8 +25,4 @@ form::CaseFileLayout UnitrustCaseFile(UnitrustCaseFields f) {
     return layout;
 }
 
-form::CaseField UnusedCaseValue() {
-    return {[] { return 0.0; }, [](double) {}};
-}
-
 }  // namespace arvale::calculators

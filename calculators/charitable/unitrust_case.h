@@ -32,7 +32,4 @@ struct UnitrustCaseFields {
 
 form::CaseFileLayout UnitrustCaseFile(UnitrustCaseFields fields);
 
-// A value saved as 0 and ignored on opening, for a window without that input.
-form::CaseField UnusedCaseValue();
-
 }  // namespace arvale::calculators

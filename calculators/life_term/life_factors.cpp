@@ -1,6 +1,5 @@
 #include "calculators/life_term/life_factors.h"
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -8,7 +7,6 @@
 #include "core/numbers.h"
 #include "shell/form/casefile.h"
 #include "shell/form/registry.h"
-#include "shell/report/report.h"
 
 namespace arvale::calculators {
 
@@ -30,6 +28,7 @@ constexpr const char* kMaxLives = "Maximum Number of Lives = 10";
 form::LivesGroup::Options LivesOptions() {
     form::LivesGroup::Options o;
     o.parent = "livespanel";  // a grid of its own, so the ages line up two a row
+    o.agesPerRow = 2;
     o.helpContext = 20;
     o.tooManyOnChange = kMaxLives;
     return o;
@@ -53,23 +52,15 @@ TForm1::TForm1()
     });
     add(form::Panel("livespanel", "assumptionsbox"));
     lives_.add();
-    for (int k = 2; k <= lives_.ageCount(); k += 2) (*this)[lives_.ageName(k)].sameRow = true;  // two ages a row
     frequency_.add();
     mortality_.add();
     (*this)["mortalitybox"].sameRow = true;
 
-    form::Control results = form::Group("resultsbox", "Results");
-    results.sameRow = true;
-    add(std::move(results));
-    add(form::Result("lifeestateanswerstring", "Life Estate", "resultsbox", 13));
-    add(form::Result("remainderanswerstring", "Remainder", "resultsbox", 16));
-    add(form::Result("annuityanswerstring", "Annuity Factor", "resultsbox", 15));
-    add(form::Result("annuityadjustmentanswerstring", "Annuity Adjustment", "resultsbox", 17));
-    add(form::Result("adjustedannuityanswerstring", "Adjusted Annuity", "resultsbox", 19));
-    add(form::Button("calcbutton", form::kCalculateCaption, "resultsbox"));
-    form::Control clear = form::Button("BitBtn8", "C&lear", "resultsbox");
-    clear.sameRow = true;
-    add(std::move(clear));
+    addResults({{"lifeestateanswerstring", "Life Estate", 13},
+                {"remainderanswerstring", "Remainder", 16},
+                {"annuityanswerstring", "Annuity Factor", 15},
+                {"annuityadjustmentanswerstring", "Annuity Adjustment", 17},
+                {"adjustedannuityanswerstring", "Adjusted Annuity", 19}});
 
     caseFile = {
         .extension = "qv2",
@@ -95,12 +86,10 @@ void TForm1::FormCreate() {
     rates_.create();
     mortality_.reset();
     frequency_.reset();
-    (*this)[calcButton].caption = form::kCalculateCaption;  // checking the defaults is no change of the user's
-    setFocus(firstInput);
 }
 
 void TForm1::FormActivate() {
-    setItemIndex("Monthpicker", 0);
+    rates_.activate();
     setFocus(firstInput);
     (*this)[calcButton].caption = form::kCalculateCaption;
 }
@@ -138,22 +127,17 @@ void TForm1::BitBtn8Click() {
     setFocus(firstInput);
 }
 
-std::optional<std::string> TForm1::frxReport1GetValue(const std::string& name) {
-    const auto text = [this](const std::string& control) { return (*this)[control].text; };
-    std::map<std::string, std::string> values = {
-        {"interest", text("interestrate")},
-        {"frequency", frequency_.word()},
-        {"numberoflives", text(lives_.countName())},
-        {"agelabel", calculatedLives_ == 1 ? "Age:" : "Ages:"},
-        {"lifeestate", text("lifeestateanswerstring")},
-        {"remainder", text("remainderanswerstring")},
-        {"annuity", text("annuityanswerstring")},
-        {"adjustment", text("annuityadjustmentanswerstring")},
-        {"adjustedannuity", text("adjustedannuityanswerstring")},
-    };
+void TForm1::reportValues(form::ReportValues& v) {
+    v.fields({{"interest", "interestrate"},
+              {"numberoflives", lives_.countName()},
+              {"lifeestate", "lifeestateanswerstring"},
+              {"remainder", "remainderanswerstring"},
+              {"annuity", "annuityanswerstring"},
+              {"adjustment", "annuityadjustmentanswerstring"},
+              {"adjustedannuity", "adjustedannuityanswerstring"}});
+    v.set("frequency", frequency_.word()).set("agelabel", calculatedLives_ == 1 ? "Age:" : "Ages:");
     for (int k = 1; k <= lives_.ageCount(); ++k)
-        values["age" + std::to_string(k)] = k == 1 || k <= calculatedLives_ ? text(lives_.ageName(k)) : "";
-    return report::ValueTable(std::move(values))(name);
+        v.set("age" + std::to_string(k), k == 1 || k <= calculatedLives_ ? (*this)[lives_.ageName(k)].text : "");
 }
 
 ARVALE_REGISTER_WINDOW(TForm1, "Life1");

@@ -28,9 +28,9 @@ LifeFactorResults LifeFactors(const MortalityTable& table, std::span<const int> 
 class TForm1 : public form::CalculatorForm {
 public:
     TForm1();
-    std::optional<std::string> frxReport1GetValue(const std::string& name) override;
 
 private:
+    void reportValues(form::ReportValues& v) override;
     void FormCreate();
     void FormActivate();
     void calcbuttonClick();

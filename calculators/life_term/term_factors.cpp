@@ -1,13 +1,11 @@
 #include "calculators/life_term/term_factors.h"
 
-#include <map>
 #include <string>
 
 #include "core/factors.h"
 #include "core/numbers.h"
 #include "shell/form/casefile.h"
 #include "shell/form/registry.h"
-#include "shell/report/report.h"
 
 namespace arvale::calculators {
 
@@ -37,7 +35,8 @@ Ttermform::Ttermform()
                       .beginningCaption = "&Beginning of Period",
                       .caption = "Annuity Payable At",
                       .parent = "assumptionsbox",
-                      .helpContext = 30}) {
+                      .helpContext = 30}),
+      term_(*this, {.name = "termlength", .parent = "assumptionsbox"}) {
     helpFile = "arvale2013.chm";
     addFrame("FACTORS FOR A TERM OF YEARS",
              {
@@ -51,23 +50,17 @@ Ttermform::Ttermform()
 
     add(form::Group("assumptionsbox", "Assumptions"));
     rates_.add({.parent = "assumptionsbox", .firstInputAfterRate = "termlength"});
-    add(form::Edit("termlength", "Length of Term", "assumptionsbox", 2, 22));
+    term_.add();
     frequency_.add();
     timing_.add();
     (*this)["timingbox"].sameRow = true;
 
-    form::Control results = form::Group("resultsbox", "Results");
-    results.sameRow = true;
-    add(std::move(results));
-    add(form::Result("termanswer", "Term Factor", "resultsbox", 21));
-    add(form::Result("remainderanswer", "Remainder Factor", "resultsbox", 26));
-    add(form::Result("annuityanswer", "Annuity Factor", "resultsbox", 15));
-    add(form::Result("adjustmentanswer", "Annuity Adjustment", "resultsbox", 17));
-    add(form::Result("adjustedanswer", "Adjusted Annuity ", "resultsbox", 19));
-    add(form::Button("calcbutton", form::kCalculateCaption, "resultsbox"));
-    form::Control clear = form::Button("clearbutton", "&Clear", "resultsbox");
-    clear.sameRow = true;
-    add(std::move(clear));
+    addResults({{"termanswer", "Term Factor", 21},
+                {"remainderanswer", "Remainder Factor", 26},
+                {"annuityanswer", "Annuity Factor", 15},
+                {"adjustmentanswer", "Annuity Adjustment", 17},
+                {"adjustedanswer", "Adjusted Annuity ", 19}},
+               {.clear = "clearbutton", .clearCaption = "&Clear"});
 
     caseFile = {
         .extension = "qv1",
@@ -78,7 +71,7 @@ Ttermform::Ttermform()
     };
     caseFile.fields = {
         form::TextField(*this, "interestrate"),
-        form::TextField(*this, "termlength"),
+        form::TextField(*this, term_.name()),
         frequency_.caseField(),
         // Any stored timing but "beginning" opens as end of period.
         {[this] { return double(timing_.atBeginning() ? kBeginningCode : kEndCode); },
@@ -88,7 +81,6 @@ Ttermform::Ttermform()
 
     on("FormCreate", [this] { FormCreate(); });
     on("FormActivate", [this] { FormActivate(); });
-    on("termlengthChange", [this] { MarkResultsStale(); });
     on("calcbuttonClick", [this] { calcbuttonClick(); });
     on("clearbuttonClick", [this] { clearbuttonClick(); });
 }
@@ -96,25 +88,19 @@ Ttermform::Ttermform()
 void Ttermform::FormCreate() {
     rates_.create();
     frequency_.reset();
-    (*this)[calcButton].caption = form::kCalculateCaption;  // checking the default is no change of the user's
 }
 
 void Ttermform::FormActivate() {
     frequency_.reset();
-    setItemIndex("Monthpicker", 0);
+    rates_.activate();
 }
 
 void Ttermform::calcbuttonClick() {
     const double i = rates_.rate() / 100;
-    const int years = StrToInt((*this)["termlength"].text);
-    if (years < 0) {
-        // A term runs forward: a negative one would value a payment before the transfer.
-        error("Minimum Term = 0!");
-        setFocus("termlength");
-        return;
-    }
+    const std::optional<int> years = term_.readChecked();
+    if (!years) return;
     const bool atBeginning = timing_.atBeginning();
-    const TermFactorResults r = TermFactors(i, years, frequency_.checkedM(), atBeginning);
+    const TermFactorResults r = TermFactors(i, *years, frequency_.checkedM(), atBeginning);
     form::ResultWriter(*this)
         .fixed("termanswer", r.term, 6)
         .fixed("remainderanswer", r.remainder, 6)
@@ -138,19 +124,15 @@ void Ttermform::clearbuttonClick() {
     setFocus(firstInput);
 }
 
-std::optional<std::string> Ttermform::frxReport1GetValue(const std::string& name) {
-    const auto text = [this](const char* control) { return (*this)[control].text; };
-    return report::ValueTable({
-        {"interest", text("interestrate")},
-        {"term", text("termlength")},
-        {"frequency", frequency_.word()},
-        {"term factor", text("termanswer")},
-        {"remainder", text("remainderanswer")},
-        {"annuity", text("annuityanswer")},
-        {"adjustment", text("adjustmentanswer")},
-        {"adjusted factor", text("adjustedanswer")},
-        {"period", calculatedAtBeginning_ ? "Beginning of period" : "End of period"},
-    })(name);
+void Ttermform::reportValues(form::ReportValues& v) {
+    v.fields({{"interest", "interestrate"},
+              {"term", term_.name()},
+              {"term factor", "termanswer"},
+              {"remainder", "remainderanswer"},
+              {"annuity", "annuityanswer"},
+              {"adjustment", "adjustmentanswer"},
+              {"adjusted factor", "adjustedanswer"}});
+    v.set("frequency", frequency_.word()).set("period", calculatedAtBeginning_ ? "Beginning of period" : "End of period");
 }
 
 ARVALE_REGISTER_WINDOW(Ttermform, "TermFactors1");

@@ -26,9 +26,9 @@ TermFactorResults TermFactors(double i, int years, int m, bool atBeginning);
 class Ttermform : public form::CalculatorForm {
 public:
     Ttermform();
-    std::optional<std::string> frxReport1GetValue(const std::string& name) override;
 
 private:
+    void reportValues(form::ReportValues& v) override;
     void FormCreate();
     void FormActivate();
     void calcbuttonClick();
@@ -37,6 +37,7 @@ private:
     form::RateGroup rates_;
     form::FrequencyButtons frequency_;
     form::TimingButtons timing_;
+    form::TermField term_;
     bool calculatedAtBeginning_ = false;  // the report names the timing of the last calculation
 };
 

@@ -169,7 +169,71 @@ bool CalculatorForm::beforeDblClick(Control& c) {
 
 void CalculatorForm::afterTyped(Control&) {}
 
-std::optional<std::string> CalculatorForm::frxReport1GetValue(const std::string&) { return std::nullopt; }
+namespace {
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+}  // namespace
+
+ReportValues& ReportValues::fields(std::initializer_list<std::pair<std::string, std::string>> variableToField) {
+    for (const auto& [variable, control] : variableToField) field(variable, control);
+    return *this;
+}
+
+ReportValues& ReportValues::field(const std::string& variable, const std::string& control) {
+    return set(variable, form_[control].text);
+}
+
+ReportValues& ReportValues::set(const std::string& variable, std::string text) {
+    values_[Lower(variable)] = std::move(text);
+    return *this;
+}
+
+std::optional<std::string> ReportValues::find(const std::string& variable) const {
+    auto it = values_.find(Lower(variable));
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::string> CalculatorForm::frxReport1GetValue(const std::string& name) {
+    ReportValues values(*this);
+    reportValues(values);
+    return values.find(name);
+}
+
+void CalculatorForm::afterCreate() {
+    if (Control* b = find(calcButton)) b->caption = kCalculateCaption;
+    if (focused().empty() && has(firstInput)) setFocus(firstInput);
+}
+
+void CalculatorForm::addResultsBox(const ResultsOptions& options) {
+    Control box = Group(options.box, options.caption, options.parent);
+    box.sameRow = options.besideAssumptions;
+    add(std::move(box));
+}
+
+void CalculatorForm::addResult(const ResultField& field, const std::string& box) {
+    add(Result(field.name, field.label, box, field.helpContext));
+    if (field.suffix.empty()) return;
+    Control suffix = Label(field.suffixName.empty() ? field.name + "suffix" : field.suffixName, field.suffix, box);
+    suffix.sameRow = true;
+    add(std::move(suffix));
+}
+
+void CalculatorForm::addCalculateRow(const ResultsOptions& options) {
+    add(Button(calcButton, kCalculateCaption, options.box));
+    if (options.clear.empty()) return;
+    Control clear = Button(options.clear, options.clearCaption, options.box);
+    clear.sameRow = true;
+    add(std::move(clear));
+}
+
+void CalculatorForm::addResults(std::vector<ResultField> fields, ResultsOptions options) {
+    addResultsBox(options);
+    for (const ResultField& f : fields) addResult(f, options.box);
+    addCalculateRow(options);
+}
 
 ReportJob CalculatorForm::reportJob() {
     ReportJob job;

@@ -5,6 +5,8 @@
 // controls, wires its own handlers and fills in its case-file layout and report values.
 
 #include <functional>
+#include <initializer_list>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +15,41 @@
 #include "shell/form/services.h"
 
 namespace arvale::form {
+
+// One answer field of the results box: read-only, silver until calculated. `suffix` is a label
+// right after the field ("%").
+struct ResultField {
+    std::string name;
+    std::string label;
+    int helpContext = 0;
+    std::string suffix{};
+    std::string suffixName{};  // the suffix label's name; empty = the field's name + "suffix"
+};
+
+struct ResultsOptions {
+    std::string box = "resultsbox";
+    std::string caption = "Results";
+    std::string parent{};
+    bool besideAssumptions = true;  // to the right of the box declared before it
+    std::string clear = "BitBtn8";  // the Clear button; empty = the window has none
+    std::string clearCaption = "C&lear";
+};
+
+// The report's variables, answered from the window as it shows them: a variable bound to a field
+// prints the field's text, others print what the window sets. Names match regardless of case.
+class ReportValues {
+public:
+    explicit ReportValues(const Form& form) : form_(form) {}
+    // Each variable prints its field's text.
+    ReportValues& fields(std::initializer_list<std::pair<std::string, std::string>> variableToField);
+    ReportValues& field(const std::string& variable, const std::string& control);
+    ReportValues& set(const std::string& variable, std::string text);
+    std::optional<std::string> find(const std::string& variable) const;
+
+private:
+    const Form& form_;
+    std::map<std::string, std::string> values_;  // lower-case name -> text
+};
 
 // One stored value of a case file: how to read it from the window and how to put it back.
 struct CaseField {
@@ -68,6 +105,12 @@ public:
     void runFrameAction(FrameAction action);
 
     // ---- results ----
+    // The results box with its answer fields and the row of Calculate and Clear. Windows whose box
+    // holds more declare it in three steps: addResultsBox, their fields, addCalculateRow.
+    void addResults(std::vector<ResultField> fields, ResultsOptions options = {});
+    void addResultsBox(const ResultsOptions& options = {});
+    void addResult(const ResultField& field, const std::string& box = "resultsbox");
+    void addCalculateRow(const ResultsOptions& options = {});
     bool resultsCurrent() const { return current_; }
     // Virtual so a window with extra result-dependent controls ("&View Payments") greys them too.
     virtual void MarkResultsStale();
@@ -103,6 +146,7 @@ public:
     // ---- report ----
     std::string reportTemplate;  // name of the embedded template
     std::map<std::string, std::string> reportDataSets;  // data set name -> grid control
+    // The value of a report variable: what reportValues() binds it to.
     virtual std::optional<std::string> frxReport1GetValue(const std::string& name);
     ReportJob reportJob();
     void PreviewReport();
@@ -118,6 +162,14 @@ protected:
 
     // A calculator that needs to refresh values after a case file was read (before calculating).
     virtual void afterCaseFileOpened() {}
+
+    // The window's report variables (called for each variable the report asks for).
+    virtual void reportValues(ReportValues&) {}
+
+    // Every window ends its creation alike: the defaults it checked are no change of the user's, so
+    // the button reads "&Calculate"; the focus goes to the first input unless FormCreate put it
+    // elsewhere.
+    void afterCreate() override;
 
     bool beforeExit(Control& c) override;
     bool beforeKey(Control& c, char& key) override;

@@ -285,6 +285,18 @@ CaseField ItemField(CalculatorForm& form, std::string name, std::vector<std::pai
             }};
 }
 
+CaseField WholeNumberField(CalculatorForm& form, std::string name) {
+    return {[&form, name] {
+                const std::string& text = form[name].text;
+                return IsBlank(text) ? 0.0 : StrToFloat(text);
+            },
+            [&form, name](double v) { form.setText(name, FormatGeneral(v)); }};
+}
+
+CaseField UnusedCaseValue() {
+    return {[] { return 0.0; }, [](double) {}};
+}
+
 CaseField ValueField(double& member) {
     return {[&member] { return member; }, [&member](double v) { member = v; }};
 }

@@ -36,4 +36,12 @@ CaseField ItemField(CalculatorForm& form, std::string name, std::vector<std::pai
 // A working value the window keeps outside its controls.
 CaseField ValueField(double& member);
 
+// A whole-number field (term, number of lives, an age, a lag): saved as its number, an empty field
+// as 0 (such a field is not used by the calculation that was made), opened in the general number
+// format.
+CaseField WholeNumberField(CalculatorForm& form, std::string name);
+
+// A value saved as 0 and ignored on opening, for a window without that input.
+CaseField UnusedCaseValue();
+
 }  // namespace arvale::form

@@ -194,6 +194,7 @@ void Form::notify() {
 
 void Form::create() {
     fire("FormCreate");
+    guarded([this] { afterCreate(); });
     if (focus_.empty()) {
         for (const auto& c : controls_)
             if (c->focusable() && c->tabStop && isUsable(*c)) {
@@ -552,6 +553,8 @@ void Form::pressF1() {
     if (const Control* c = find(focus_); c && c->helpContext != 0) context = c->helpContext;
     services().showHelp(helpFile, context);
 }
+
+bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
 
 // ---- builders ----
 

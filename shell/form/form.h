@@ -231,6 +231,8 @@ protected:
     virtual bool beforeKey(Control&, char&) { return true; }
     virtual bool beforeDblClick(Control&) { return true; }
     virtual void afterTyped(Control&) {}
+    // After the FormCreate handler: the ending every window of a kind shares.
+    virtual void afterCreate() {}
 
 private:
     void moveFocus(const std::string& target, bool byUser);
@@ -248,6 +250,9 @@ private:
     int depth_ = 0;
     bool closed_ = false;
 };
+
+// Blank or whitespace only: a field the user has emptied (or is retyping).
+bool IsBlank(const std::string& text);
 
 // Builders that keep calculator declarations short.
 Control Edit(std::string name, std::string label, std::string parent, int maxLength = 0, int helpContext = 0);

@@ -262,6 +262,7 @@ void LivesGroup::add() {
                            options_.ageMaxLength, options_.helpContext);
         age.text = options_.ageInitial;
         age.ageField = options_.pasteIntoAges;
+        age.sameRow = options_.agesPerRow > 1 && (k - 1) % options_.agesPerRow != 0;
         if (k > 1) {
             age.enabled = false;
             age.colour = options_.disabledColour;
@@ -349,6 +350,41 @@ void LivesGroup::onAgeExit(int k) {
 
 CaseField LivesGroup::countField() { return TextField(form_, options_.countName); }
 CaseField LivesGroup::ageField(int k) { return TextField(form_, ageName(k)); }
+
+// ---- term ----
+
+TermField::TermField(CalculatorForm& form) : TermField(form, Options{}) {}
+TermField::TermField(CalculatorForm& form, Options options) : form_(form), options_(std::move(options)) {}
+
+void TermField::add() {
+    Control term = Edit(options_.name, options_.label, options_.parent, options_.maxLength, options_.helpContext);
+    term.text = options_.initial;
+    term.enabled = options_.enabled;
+    if (!term.enabled) term.colour = colour::Silver;
+    form_.add(std::move(term));
+    form_.on(options_.name + "Change", [this] { form_.MarkResultsStale(); });
+    if (!options_.maxYears) return;
+    form_.on(options_.name + "Exit", [this] {
+        const std::string& text = form_[options_.name].text;
+        if (IsBlank(text)) return;
+        if (StrToInt(text) > *options_.maxYears) {
+            form_.error(options_.tooLongMessage.empty() ? "Maximum Term = " + std::to_string(*options_.maxYears) + "!"
+                                                        : options_.tooLongMessage);
+            form_.setFocus(options_.name);
+        }
+    });
+}
+
+std::optional<int> TermField::readChecked() {
+    const int years = StrToInt(form_[options_.name].text);
+    if (years < 0) {
+        form_.refuse(options_.name, "Minimum Term = 0!");
+        return std::nullopt;
+    }
+    return years;
+}
+
+CaseField TermField::caseField() { return WholeNumberField(form_, options_.name); }
 
 // ---- results ----
 

@@ -189,6 +189,7 @@ public:
         std::string ageInitial = "0";
         std::string parent{};      // the number-of-lives field
         std::string agesParent{};  // the age fields; empty = same as parent
+        int agesPerRow = 1;        // age fields laid out side by side, this many a row
         int helpContext = 0;
         bool pasteIntoAges = true;  // double-click pastes the clipboard (nearest-age answer)
 
@@ -241,6 +242,42 @@ private:
     CalculatorForm& form_;
     Options options_;
     int lives_ = 1;
+};
+
+// ---------------------------------------------------------------------------
+// Term of years
+// ---------------------------------------------------------------------------
+
+// The term field: a whole number of years, "Length of Term" unless the window says otherwise. A
+// change marks the results stale; leaving it above the longest term the window allows says so and
+// keeps the focus (an emptied field is left alone until Calculate reads it).
+class TermField {
+public:
+    struct Options {
+        std::string name = "termstring";
+        std::string label = "Length of Term";
+        std::string parent{};
+        int maxLength = 2;
+        std::string initial{};
+        int helpContext = 22;
+        std::optional<int> maxYears{};  // checked on leaving the field
+        std::string tooLongMessage{};   // empty = "Maximum Term = <maxYears>!"
+        bool enabled = true;
+    };
+    explicit TermField(CalculatorForm& form);
+    TermField(CalculatorForm& form, Options options);
+
+    void add();
+    const std::string& name() const { return options_.name; }
+    // Calculate's reading: the runtime's conversion message for text that is not a whole number,
+    // and a negative term refused with "Minimum Term = 0!" (message and focus): a term runs forward
+    // from the transfer. nullopt once refused.
+    std::optional<int> readChecked();
+    CaseField caseField();  // a whole number; empty saves 0
+
+private:
+    CalculatorForm& form_;
+    Options options_;
 };
 
 // ---------------------------------------------------------------------------

@@ -120,6 +120,8 @@ void RateGroup::wireHandlers() {
 
 void RateGroup::create() { fillYears(); }
 
+void RateGroup::activate() { form_.setItemIndex(kMonthPicker, 0); }
+
 void RateGroup::fillYears() {
     const int last = std::max(form_.services().today().year, options_.firstYear);
     Control& years = form_[kYearPicker];

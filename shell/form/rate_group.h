@@ -76,6 +76,8 @@ public:
     // Completes the controls once the window has its services (call from FormCreate): the year
     // picker lists the years from the first year to the current one.
     void create();
+    // Activation of a window that resets its month picker (to January) whenever it becomes active.
+    void activate();
 
     // The rate in percent as the box shows it; text that is not a number throws the runtime's
     // conversion message.
