@@ -302,6 +302,17 @@ void RateGroup::fetchThreeMonths(rates::YearMonth base, bool fromPanel) {
         reply = fetch(month);
         month = rates::PreviousMonth(month);
     }
+    // The month itself may still be unpublished (it can be elected away from), but an election
+    // needs both earlier months: without them, say which month is not out yet, as a single month does.
+    if (in.replies[1] == rates::kUnissuedReply || in.replies[2] == rates::kUnissuedReply) {
+        const rates::YearMonth newest =
+            in.replies[0] == rates::kUnissuedReply ? base
+            : in.replies[1] == rates::kUnissuedReply ? rates::PreviousMonth(base)
+                                                    : rates::PreviousMonth(rates::PreviousMonth(base));
+        form_.information(NotIssuedMessage(newest.month));
+        if (fromPanel) form_.setFocus(kMonthPicker);  // the panel stays open for another month
+        return;
+    }
     // Replies that are not rates stop here, before anything on the window changes.
     rates::ThreeMonthChoice election = rates::ChooseThreeMonthRate(in);
 

@@ -444,6 +444,22 @@ TEST_F(RateGroupTest, ThreeMonthsFromThePanelWithUnissuedBase) {
     EXPECT_EQ(w->usedRate, -1);
 }
 
+// No election without both earlier months: the newest month not yet out is named, the rate and the
+// window stay as they were.
+TEST_F(RateGroupTest, ThreeMonthsWithAnEarlierMonthUnissuedSaysWhichMonthIsNotOut) {
+    reply(2026, 12, "Unissued");
+    reply(2026, 11, "Unissued");
+    reply(2026, 10, "4.6");
+    auto w = open(ThreeMonth(true), {2026, 12, 12});
+    w->type("interestrate", "4.4");
+    w->click("choosecurrent");
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].kind, MessageKind::Information);
+    EXPECT_EQ(services.messages[0].text, "December rate not issued yet");
+    EXPECT_FALSE((*w)["Rate_box"].visible);
+    EXPECT_EQ((*w)["interestrate"].text, "4.4");
+}
+
 TEST_F(RateGroupTest, ThreeMonthsAcrossTheTurnOfTheYear) {
     reply(2016, 1, "2.2");
     reply(2015, 12, "2.0");
