@@ -19,8 +19,8 @@ std::vector<ToolButton> StandardToolbar() {
     };
 }
 
-CalculatorForm::CalculatorForm(std::string className, std::string caption, int helpTopic)
-    : Form(std::move(className), std::move(caption)) {
+CalculatorForm::CalculatorForm(std::string className, std::string windowCaption, int helpTopic)
+    : Form(std::move(className), std::move(windowCaption)) {
     helpContext = helpTopic;
 }
 

@@ -95,7 +95,7 @@ struct ChildMenu {
 
 class CalculatorForm : public Form {
 public:
-    CalculatorForm(std::string className, std::string caption, int helpTopic);
+    CalculatorForm(std::string className, std::string windowCaption, int helpTopic);
 
     // ---- frame ----
     // Adds the heading, the toolbar buttons and the child menu ("&File" with Open, Save, Preview

@@ -50,7 +50,7 @@ void Control::setGridSize(int columns, int rows) {
 
 void Control::clearCells() {
     for (auto& r : cells)
-        for (auto& text : r) text.clear();
+        for (auto& value : r) value.clear();
     ++revision;
 }
 

@@ -70,10 +70,10 @@ public:
         });
         on("calcbuttonClick", [this] {
             const double i = floatOf("interestrate") / 100;
-            const int age = intOf("agestring1");
+            const int years = intOf("agestring1");
             if (i == 0) throw arvale::DivisionByZero();
-            if (age >= 100) information("Ages of 100 and more are rare.");
-            double factor = std::pow(1 + i, -age);
+            if (years >= 100) information("Ages of 100 and more are rare.");
+            double factor = std::pow(1 + i, -years);
             if ((*this)["roundbox"].checked) factor = std::round(factor * 100) / 100;
             setText("factor", arvale::FormatFixed(factor, 5));
             setText("summary", (*this)["freqbox"].text + " \"" +

@@ -102,7 +102,8 @@ TEST_F(Unitrust, RemainderSumEdges) {
   const double d = 0.06;
   long double all_dead = 1;
   for (int x : nine) all_dead *= 1 - cm2000.lx(x + 1) / cm2000.lx(x);
-  EXPECT_NEAR(UnitrustRemainderSum(cm2000, d, nine, 1), (1 - d / 2) * all_dead + (1 - d) * (1 - all_dead), 1e-15);
+  EXPECT_NEAR(UnitrustRemainderSum(cm2000, d, nine, 1),
+              static_cast<double>((1 - d / 2) * all_dead + (1 - d) * (1 - all_dead)), 1e-15);
   // Dropping the oldest of the nine changes S: every life counts.
   std::vector<int> eight(nine.begin(), nine.end() - 1);
   EXPECT_NE(UnitrustRemainderSum(cm2000, d, nine, 5), UnitrustRemainderSum(cm2000, d, eight, 5));

@@ -76,9 +76,9 @@ TEST_F(FormTest, CalculationMarksCurrentAndEveryInputChangeMarksStale) {
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);
-        RecordingServices services;
+        RecordingServices own;
         TestForm f;
-        f.setServices(&services);
+        f.setServices(&own);
         f.create();
         f.type("interestrate", "2.2");
         f.type("agestring1", "65");

@@ -166,8 +166,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, ScheduleLayout,
                          ::testing::Values(ScheduleCase{0, 2}, ScheduleCase{3, 2},
                                            ScheduleCase{45, 2}, ScheduleCase{46, 3},
                                            ScheduleCase{120, 4}),
-                         [](const ::testing::TestParamInfo<ScheduleCase>& info) {
-                           return std::to_string(info.param.dataRows) + "DataRows";
+                         [](const ::testing::TestParamInfo<ScheduleCase>& row) {
+                           return std::to_string(row.param.dataRows) + "DataRows";
                          });
 
 TEST(PrepareLayout, DataBandWithoutItsDataSetIsAnError) {
