@@ -80,7 +80,8 @@ int TableForTransactionMonth(int year, int month) {
     const int ym = year * 12 + (month - 1);
     if (ym < 1999 * 12 + 4) return 3;  // before May 1999: Table 80CNSMT
     if (ym < 2009 * 12 + 4) return 2;  // May 1999 .. April 2009: Table 90CM
-    return 1;                          // from May 2009: Table 2000CM
+    if (ym < 2023 * 12 + 5) return 1;  // May 2009 .. May 2023: Table 2000CM
+    return 5;                          // from June 2023: Table 2010CM
 }
 
 ThreeMonthChoice ChooseThreeMonthRate(const ThreeMonthInput& in) {

@@ -57,7 +57,7 @@ inline constexpr const char* kUnissuedReply = "Unissued";
 
 // Mortality table code in force for a transaction month:
 // 3 (Table 80CNSMT) before May 1999, 2 (Table 90CM) May 1999 .. April 2009,
-// 1 (Table 2000CM) from May 2009.
+// 1 (Table 2000CM) May 2009 .. May 2023, 5 (Table 2010CM) from June 2023.
 int TableForTransactionMonth(int year, int month);
 
 // Three-month rate election: replies[0] is the base month B, replies[1] the

@@ -285,6 +285,7 @@ void Tformcrat::reportValues(form::ReportValues& v) {
               {"annuityvalue", "annuityvaluetext"},
               {"charitableremainder", "remaindervaluetext"}});
     v.set("frequency", frequency_.word())
+        .set("mortalitytable", termOfYears ? "N/A" : mortality_.tableName())
         .set("beginorend", timing_.word())
         .set("numberoflives", termOfYears ? "N/A" : (*this)[lives_.countName()].text)
         // The probability is shown wherever it was computed (lives, and the shorter of lives and a term).

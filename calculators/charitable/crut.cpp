@@ -252,6 +252,7 @@ void Tform12::reportValues(form::ReportValues& v) {
               {"unitrustvalue", "unitrustvaluestring"},
               {"deduction", "remaindervaluestring"}});
     v.set("frequency", frequency_.word())
+        .set("mortalitytable", calculatedPeriod_ == TrustPeriod::TermOfYears ? "N/A" : mortality_.tableName())
         .set("tenpercentmessage",
              remainderBelowTenPercent_ ? "Trust doesn't meet IRS requirement that remainder equal at least 10%" : "");
     period_.reportValues(v, "Charitable Remainder Unitrust", calculatedPeriod_, calculatedLives_);

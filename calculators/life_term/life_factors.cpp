@@ -135,7 +135,9 @@ void TForm1::reportValues(form::ReportValues& v) {
               {"annuity", "annuityanswerstring"},
               {"adjustment", "annuityadjustmentanswerstring"},
               {"adjustedannuity", "adjustedannuityanswerstring"}});
-    v.set("frequency", frequency_.word()).set("agelabel", calculatedLives_ == 1 ? "Age:" : "Ages:");
+    v.set("frequency", frequency_.word())
+        .set("agelabel", calculatedLives_ == 1 ? "Age:" : "Ages:")
+        .set("mortalitytable", mortality_.tableName());
     for (int k = 1; k <= lives_.ageCount(); ++k)
         v.set("age" + std::to_string(k), k == 1 || k <= calculatedLives_ ? (*this)[lives_.ageName(k)].text : "");
 }

@@ -10,7 +10,10 @@ namespace arvale::form {
 
 const std::vector<TableButton>& MortalityTableButtons() {
     static const std::vector<TableButton> buttons = {
-        {"currentmortalitybutton", "Current Mortality Table", kTable2000CM},
+        // The table in force for valuation dates from June 2023; case files store it as 5, so a file
+        // saved with 1 (2000CM, the current table of its day) still opens on 2000CM.
+        {"currentmortalitybutton", "Current Mortality Table", kTable2010CM},
+        {"table2000cmbutton", "Mortality Table 2000CM", kTable2000CM},
         {"table90cmbutton", "Mortality Table 90CM", kTable90CM},
         {"table80cnsmtbutton", "Mortality Table 80CNSMT", kTable80CNSMT},
     };
@@ -46,6 +49,8 @@ int MortalityGroup::selectedTableCode() const {
 }
 
 const MortalityTable& MortalityGroup::table() const { return MortalityTable::ForCode(selectedTableCode()); }
+
+std::string MortalityGroup::tableName() const { return "Table " + table().name(); }
 
 bool MortalityGroup::checkTableForCode(int code) {
     const std::string name = buttonName(code);

@@ -60,6 +60,8 @@ public:
     const MortalityTable& table() const;
     // Checks the button of a code (a case file's value); false and no change for an unknown code.
     bool checkTableForCode(int code);
+    // "Table 2010CM", ... : the table of the checked button as a report names it.
+    std::string tableName() const;
     std::string buttonName(int code) const;  // empty for an unknown code
     CaseField caseField();
 

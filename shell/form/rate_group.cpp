@@ -282,7 +282,7 @@ void RateGroup::fetchSingle(rates::YearMonth ym, bool fromPanel) {
 
 void RateGroup::fetchThreeMonths(rates::YearMonth base, bool fromPanel) {
     form_.MarkResultsStale();
-    if (!fromPanel && options_.checkTable) options_.checkTable(1);
+    if (!fromPanel) applyTable(base);
 
     if (!form_.services().isOnline()) {
         form_.error(rates::kOfflineMessage);

@@ -10,8 +10,8 @@ using namespace arvale::cli_test;
 class CharitableCli : public RunCli {};
 
 TEST_F(CharitableCli, AnnuityTrustThatFlunksTheExhaustionTest) {
-    const CliOutcome r = calc({"Tformcrat", "interestrate=2.2", "agestring1=60", "trustcontributiontext=100000",
-                              "annualannuitytext=10000"});
+    const CliOutcome r = calc({"Tformcrat", "table2000cmbutton=1", "interestrate=2.2", "agestring1=60",
+                               "trustcontributiontext=100000", "annualannuitytext=10000"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("probexhstring\t81.160\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.err,
@@ -59,7 +59,7 @@ TEST_F(CharitableCli, ReminderLetsTheCalculationGoOnAFieldCheckDoesNot) {
 
 TEST_F(CharitableCli, UnitrustCaseSavedAndOpenedAgain) {
     const std::string file = (dir / "case.qve").string();
-    CliOutcome r = calc({"Tform12", "interestrate=2.2", "payratestring=5", "agestring1=65",
+    CliOutcome r = calc({"Tform12", "table2000cmbutton=1", "interestrate=2.2", "payratestring=5", "agestring1=65",
                          "contributionstring=100000", "--save", file});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,

@@ -10,12 +10,19 @@ using namespace arvale::cli_test;
 class LifeTermCli : public RunCli {};
 
 TEST_F(LifeTermCli, ResultsAreThoseOnScreen) {
-    CliOutcome r = calc({"TForm1", "interestrate=2.2", "agestring1=65"});
+    CliOutcome r = calc({"TForm1", "interestrate=2.2", "agestring1=65", "table2000cmbutton=1"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out,
               "lifeestateanswerstring\t0.30814\nremainderanswerstring\t0.69186\nannuityanswerstring\t14.0065\n"
               "annuityadjustmentanswerstring\t1.0000\nadjustedannuityanswerstring\t14.0065\n");
+
+    // The current table is 2010CM: the values published with the 2023 regulations.
+    r = calc({"TForm1", "interestrate=3.2", "agestring1=75"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "lifeestateanswerstring\t0.30097\nremainderanswerstring\t0.69903\nannuityanswerstring\t9.4053\n"
+              "annuityadjustmentanswerstring\t1.0000\nadjustedannuityanswerstring\t9.4053\n");
 
     r = calc({"ttermform", "--json", "interestrate=2.2", "termlength=10"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -37,7 +44,7 @@ TEST_F(LifeTermCli, ChecksAndFaultsExitWith1AndNoResults) {
     const std::vector<Case> cases = {
         {{"TForm1", "interestrate=2.2", "agestring1=110"}, "error: Maximum Age = 109!\n"},
         {{"TForm1", "interestrate=2.2", "numberoflivesstring=0"}, "error: Impermissible response\n"},
-        {{"TForm1", "interestrate=0", "agestring1=65"}, "error: Floating point division by zero\n"},
+        {{"TForm1", "interestrate=0", "agestring1=65", "table2000cmbutton=1"}, "error: Floating point division by zero\n"},
         {{"Ttermform", "interestrate=2.2", "termlength="}, "error: '' is not a valid integer value\n"},
         {{"Ttermform", "interestrate=2.3", "termlength=10"}, "error: Improper Section 7520 rate\n"},
     };
@@ -51,10 +58,12 @@ TEST_F(LifeTermCli, ChecksAndFaultsExitWith1AndNoResults) {
 
 TEST_F(LifeTermCli, CaseFilesTravelBetweenRunsAndStayWithTheirCalculator) {
     const std::string life = (dir / "two.qv2").string();
-    CliOutcome r = calc({"TForm1", "interestrate=2.2", "numberoflivesstring=2", "agestring1=65", "agestring2=60", "--save", life});
+    CliOutcome r = calc({"TForm1", "interestrate=2.2", "numberoflivesstring=2", "agestring1=65", "agestring2=60",
+                         "table2000cmbutton=1", "--save", life});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(fs::file_size(life), 15u * 8u);
 
+    // Table 2000CM is stored as 1, as files saved when it was the current table have it: it opens on 2000CM.
     r = calc({"TForm1", "--open", life});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("remainderanswerstring\t0.58606\n"), std::string::npos) << r.out;

@@ -71,11 +71,13 @@ protected:
     }
     Texts results() { return FieldTexts(w(), resultNames); }
 
-    // Each case in a fresh window of the class, its results against the case's row.
+    // Each case in a fresh window of the class, its results against the case's row. The worked
+    // values are those of Table 2000CM, chosen first (the window opens on the current table).
     void checkResultTable(const char* className, const std::vector<ResultCase>& cases) {
         for (const ResultCase& c : cases) {
             SCOPED_TRACE(c.why);
             open(className);
+            enter({{"table2000cmbutton", "1"}});
             messages();
             ASSERT_TRUE(calculate(c.inputs)) << ::testing::PrintToString(messages());
             arvale::test::ExpectFieldTexts(w(), resultNames, c.results, "*");
@@ -248,6 +250,7 @@ TEST_F(AnnuityTrust, QualificationWarningsComeInTheirOrderAfterTheResults) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         open("Tformcrat");
+        enter({{"table2000cmbutton", "1"}});
         enter(c.inputs);
         if (!c.throughTheButton) w()["termstring"].text = "25";
         messages();

@@ -76,11 +76,13 @@ protected:
 // Factors for a Life or Lives
 
 struct LifeCase {
+    const char* table;            // the table button: currentmortalitybutton (2010CM), table2000cmbutton...
     const char* rate;
     Strings ages;                 // the number of lives is their count
     const char* frequencyButton;  // annualbutton .. weeklybutton
     Strings expected;             // the five result texts; an empty text is not checked
     const char* why;
+    const char* name;             // the test's name
 };
 
 class LifeWorkedValues : public Window, public ::testing::WithParamInterface<LifeCase> {};
@@ -90,7 +92,7 @@ TEST_P(LifeWorkedValues, TypedInAsAUserGivesThePublishedFactors) {
     SCOPED_TRACE(c.why);
     Fields fields = {{"interestrate", c.rate}, {"numberoflivesstring", std::to_string(c.ages.size())}};
     for (std::size_t k = 0; k < c.ages.size(); ++k) fields.emplace_back("agestring" + std::to_string(k + 1), c.ages[k]);
-    CalculatorForm& w = filledIn("TForm1", fields, {c.frequencyButton, "calcbutton"});
+    CalculatorForm& w = filledIn("TForm1", fields, {c.table, c.frequencyButton, "calcbutton"});
 
     EXPECT_EQ(services.takeMessages(), Strings{});
     arvale::test::ExpectFieldTexts(w, kLifeResults, c.expected, "");
@@ -98,21 +100,37 @@ TEST_P(LifeWorkedValues, TypedInAsAUserGivesThePublishedFactors) {
     EXPECT_EQ(w.focused(), "interestrate");
 }
 
+constexpr const char* k2000 = "table2000cmbutton";
+constexpr const char* kCurrent = "currentmortalitybutton";  // Table 2010CM
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, LifeWorkedValues,
     ::testing::Values(
-        LifeCase{"2.2", {"65"}, "annualbutton", {"0.30814", "0.69186", "14.0065", "1.0000", "14.0065"}, "one life"},
-        LifeCase{"2.2", {"65", "60"}, "annualbutton", {"0.41394", "0.58606", "18.8156", "1.0000", "18.8156"},
-                 "two lives: the younger one lowers the remainder"},
-        LifeCase{"2.2", Strings(10, "0"), "annualbutton", {"", "0.12692", "", "", ""}, "ten lives, 111 years"},
-        LifeCase{"2.2", {"109"}, "annualbutton", {"0.01076", "0.98924", "0.4892", "1.0000", "0.4892"},
-                 "the oldest age dies within the year"},
-        LifeCase{"10", {"65"}, "monthlybutton", {"0.74223", "0.25777", "7.4223", "1.0450", "7.7563"},
-                 "10 %, monthly: 7.4223 x 1.0450 = 7.75630"},
-        LifeCase{"2.2", {"65"}, "quarterlybutton", {"", "", "14.0065", "1.0082", "14.1214"},
-                 "quarterly: 14.0065 x 1.0082 = 14.12135 rounds up"},
-        LifeCase{"10", {"65"}, "weeklybutton", {"", "", "", "1.0482", ""}, "weekly"},
-        LifeCase{"2.2", {"65"}, "semiannualbutton", {"", "", "", "1.0055", ""}, "semiannual"}));
+        LifeCase{k2000, "2.2", {"65"}, "annualbutton", {"0.30814", "0.69186", "14.0065", "1.0000", "14.0065"},
+                 "one life", "OneLife2000CM"},
+        LifeCase{k2000, "2.2", {"65", "60"}, "annualbutton", {"0.41394", "0.58606", "18.8156", "1.0000", "18.8156"},
+                 "two lives: the younger one lowers the remainder", "TwoLives2000CM"},
+        LifeCase{k2000, "2.2", Strings(10, "0"), "annualbutton", {"", "0.12692", "", "", ""}, "ten lives, 111 years",
+                 "TenLivesAged0"},
+        LifeCase{k2000, "2.2", {"109"}, "annualbutton", {"0.01076", "0.98924", "0.4892", "1.0000", "0.4892"},
+                 "the oldest age dies within the year", "Age109"},
+        LifeCase{k2000, "10", {"65"}, "monthlybutton", {"0.74223", "0.25777", "7.4223", "1.0450", "7.7563"},
+                 "10 %, monthly: 7.4223 x 1.0450 = 7.75630", "Monthly"},
+        LifeCase{k2000, "2.2", {"65"}, "quarterlybutton", {"", "", "14.0065", "1.0082", "14.1214"},
+                 "quarterly: 14.0065 x 1.0082 = 14.12135 rounds up", "Quarterly"},
+        LifeCase{k2000, "10", {"65"}, "weeklybutton", {"", "", "", "1.0482", ""}, "weekly", "Weekly"},
+        LifeCase{k2000, "2.2", {"65"}, "semiannualbutton", {"", "", "", "1.0055", ""}, "semiannual", "Semiannual"},
+        // Table 2010CM, the current table: values published with the 2023 regulations. The annuity
+        // factor comes from the unrounded remainder.
+        LifeCase{kCurrent, "3.2", {"75"}, "annualbutton", {"0.30097", "0.69903", "9.4053", "1.0000", "9.4053"},
+                 "2010CM at 3.2 %, age 75", "Age75At3_2Percent2010CM"},
+        LifeCase{kCurrent, "4.6", {"65"}, "annualbutton", {"", "0.45862", "", "", ""}, "2010CM at 4.6 %, age 65",
+                 "Age65At4_6Percent2010CM"},
+        LifeCase{kCurrent, "3.2", {"31"}, "annualbutton", {"0.76267", "", "", "", ""}, "2010CM at 3.2 %, age 31",
+                 "Age31At3_2Percent2010CM"},
+        LifeCase{kCurrent, "3.2", {"46"}, "annualbutton", {"", "", "20.0146", "", ""}, "2010CM at 3.2 %, age 46",
+                 "Age46At3_2Percent2010CM"}),
+    [](const ::testing::TestParamInfo<LifeCase>& row) { return std::string(row.param.name); });
 
 TEST_F(Window, LifeFactorsOpensWithItsDefaultsAndFrame) {
     CalculatorForm& w = open("TForm1");
@@ -163,7 +181,8 @@ TEST_F(Window, LifeFactorsOpensWithItsDefaultsAndFrame) {
 }
 
 TEST_F(Window, AnInputChangeGreysTheResultsUntilTheNextCalculation) {
-    CalculatorForm& w = filledIn("TForm1", {{"interestrate", "2.2"}, {"agestring1", "65"}}, {"calcbutton"});
+    CalculatorForm& w =
+        filledIn("TForm1", {{"interestrate", "2.2"}, {"agestring1", "65"}}, {"table2000cmbutton", "calcbutton"});
     ASSERT_TRUE(w.resultsCurrent());
     EXPECT_TRUE(w["BitBtn2"].enabled && w["BitBtn3"].enabled);
     EXPECT_TRUE(w.findMenu("Save1")->enabled && w.findMenu("Print1")->enabled);
@@ -192,16 +211,17 @@ TEST_F(Window, EachWindowCalculatesOnItsOwnTableWhateverTheOtherChose) {
     a.click("calcbutton");
     const std::string onOldTable = a["remainderanswerstring"].text;
     b.click("calcbutton");
-    EXPECT_EQ(b["remainderanswerstring"].text, "0.69186");
+    EXPECT_EQ(b["remainderanswerstring"].text, "0.67217");  // the current table, 2010CM
     a.type("agestring1", "66");
     a.type("agestring1", "65");
     a.click("calcbutton");
     EXPECT_EQ(a["remainderanswerstring"].text, onOldTable);
-    EXPECT_NE(onOldTable, "0.69186");
+    EXPECT_NE(onOldTable, "0.67217");
 }
 
 TEST_F(Window, AFaultInCalculateLeavesThePreviousResults) {
-    CalculatorForm& w = filledIn("TForm1", {{"interestrate", "2.2"}, {"agestring1", "65"}}, {"calcbutton"});
+    CalculatorForm& w =
+        filledIn("TForm1", {{"interestrate", "2.2"}, {"agestring1", "65"}}, {"table2000cmbutton", "calcbutton"});
     const Strings before = texts(w, kLifeResults);
 
     struct Fault {
@@ -300,7 +320,8 @@ TEST_F(Window, FewerLivesKeepTheHiddenAgesTextAndTheReportLeavesThemOut) {
                                             {"numberoflivesstring", "3"},
                                             {"agestring1", "65"},
                                             {"agestring2", "60"},
-                                            {"agestring3", "55"}});
+                                            {"agestring3", "55"}},
+                                 {"table2000cmbutton"});
     EXPECT_TRUE(w["agestring3"].enabled);
     EXPECT_EQ(w["agestring3"].colour, colour::White);
     enter(w, "numberoflivesstring", "2");
@@ -354,6 +375,7 @@ TEST_F(Window, ClearAndActivateRestoreTheStartingState) {
 
     // Cleared fields hold numbers: a zero rate is the only fault left.
     enter(w, "agestring1", "65");
+    w.click("table2000cmbutton");
     w.click("calcbutton");
     EXPECT_EQ(services.takeMessages(), Strings{"Floating point division by zero"});
 
@@ -396,6 +418,25 @@ TEST_F(Window, LifeCaseFilesRoundTripAndOlderSixByteFilesOpenAlike) {
         EXPECT_TRUE(fresh.resultsCurrent());
         EXPECT_EQ(texts(fresh, kLifeResults), results);
         EXPECT_EQ(fresh.focused(), "interestrate");
+    }
+}
+
+// The table a case was saved with is the table it opens with: the current table (2010CM) is stored
+// as 5, and a 1 (the current table of files saved before June 2023) opens as Table 2000CM.
+TEST_F(Window, CaseFilesKeepTheirTableAcrossTheChangeOfCurrentTable) {
+    CalculatorForm& w = filledIn("TForm1", {{"interestrate", "3.2"}, {"agestring1", "75"}}, {"calcbutton"});
+    const std::string saved = (dir / "current.qv2").string();
+    ASSERT_NO_FATAL_FAILURE(saveCase(w, saved, "Life Factors|*.qv2"));
+    EXPECT_EQ(readDoubles(saved).back(), 5);
+    EXPECT_TRUE(openedCase("TForm1", saved)["currentmortalitybutton"].checked);
+
+    for (bool real48 : {false, true}) {
+        const std::string old =
+            writeCase("old.qv2", {100, 2.2, 1, 65, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1}, real48);
+        CalculatorForm& reopened = openedCase("TForm1", old);
+        EXPECT_TRUE(reopened["table2000cmbutton"].checked);
+        EXPECT_EQ(reopened["remainderanswerstring"].text, "0.69186");  // the 2000CM value
+        EXPECT_EQ(reopened.frxReport1GetValue("mortalitytable"), "Table 2000CM");
     }
 }
 
@@ -553,7 +594,7 @@ TEST_F(Window, TermClearActivateAndRateRetrieval) {
     life.click("choosecurrent");
     EXPECT_EQ(life["interestrate"].text, "2.2");
     EXPECT_EQ(life.focused(), "numberoflivesstring");
-    EXPECT_TRUE(life["currentmortalitybutton"].checked);  // the table in force in January 2016
+    EXPECT_TRUE(life["table2000cmbutton"].checked);  // the table in force in January 2016
     EXPECT_EQ(services.takeMessages(), Strings{});
 }
 

@@ -44,7 +44,7 @@ TEST_F(FormTest, CreationSetsTheDefaults) {
     EXPECT_EQ(form["calcbutton"].caption, "&Calculate");
     ExpectStale(form);
     EXPECT_TRUE(form["currentmortalitybutton"].checked);
-    EXPECT_EQ(form.tables.selectedTableCode(), 1);
+    EXPECT_EQ(form.tables.selectedTableCode(), 5);
     EXPECT_TRUE(form["annualbutton"].checked);
     EXPECT_EQ(form.frequency.m(), 1);
     EXPECT_TRUE(form["payatendbutton"].checked);

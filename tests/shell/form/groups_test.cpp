@@ -128,16 +128,23 @@ using TablesTest = FormFixture;
 
 TEST_F(TablesTest, ButtonsAreTheTableOfTables) {
     const auto& buttons = MortalityTableButtons();
-    ASSERT_EQ(buttons.size(), 3u);
+    ASSERT_EQ(buttons.size(), 4u);
     for (const TableButton& b : buttons) {
         EXPECT_EQ(form[b.name].caption, b.caption);
         EXPECT_EQ(form[b.name].parent, "mortalitybox");
         EXPECT_EQ(form.tables.buttonName(b.code), b.name);
     }
     EXPECT_EQ(form["mortalitybox"].caption, "Mortality Assumptions");
-    EXPECT_EQ(buttons[0].caption, "Current Mortality Table");
-    EXPECT_EQ(buttons[1].caption, "Mortality Table 90CM");
-    EXPECT_EQ(buttons[2].caption, "Mortality Table 80CNSMT");
+    // The current table is 2010CM; 2000CM, the current table before June 2023, has a button of its own.
+    const std::vector<std::pair<std::string, int>> expected = {{"Current Mortality Table", 5},
+                                                               {"Mortality Table 2000CM", 1},
+                                                               {"Mortality Table 90CM", 2},
+                                                               {"Mortality Table 80CNSMT", 3}};
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        EXPECT_EQ(buttons[k].caption, expected[k].first);
+        EXPECT_EQ(buttons[k].code, expected[k].second);
+    }
+    EXPECT_EQ(form.tables.tableName(), "Table 2010CM");
 }
 
 TEST_F(TablesTest, ClickSetsTheCodeAndCheckByCodeIgnoresUnknownCodes) {
@@ -150,7 +157,7 @@ TEST_F(TablesTest, ClickSetsTheCodeAndCheckByCodeIgnoresUnknownCodes) {
     EXPECT_TRUE(form["table90cmbutton"].checked);
     EXPECT_FALSE(form["table80cnsmtbutton"].checked);
     EXPECT_EQ(form.tables.table().code(), 2);
-    for (int bad : {0, 4, 5, -1}) {
+    for (int bad : {0, 4, 6, -1}) {
         EXPECT_FALSE(form.tables.checkTableForCode(bad));
         EXPECT_EQ(form.tables.selectedTableCode(), 2);
     }
@@ -170,7 +177,7 @@ TEST(TablesAcrossWindows, EachCalculationUsesItsOwnWindowsTable) {
     a.click("calcbutton");
     EXPECT_EQ(a.tableUsed, 2);
     b.click("calcbutton");
-    EXPECT_EQ(b.tableUsed, 1);
+    EXPECT_EQ(b.tableUsed, 5);
     EXPECT_NE(a["factorstring"].text, b["factorstring"].text);
     a.click("calcbutton");
     EXPECT_EQ(a.tableUsed, 2);
