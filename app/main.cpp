@@ -3,10 +3,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QEvent>
-#include <QFont>
 #include <QIcon>
 #include <QPointer>
-#include <QStyleFactory>
 #include <QTimer>
 
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include "shell/form/registry.h"
 #include "shell/qt/form_view.h"
 #include "shell/qt/qt_services.h"
+#include "shell/qt/style.h"
 
 namespace {
 
@@ -40,11 +39,9 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(arvale::qt::kApplicationTitle));
     QApplication::setApplicationVersion(QStringLiteral("2016"));
-    // One look on every desktop: the window colours (sky blue, silver results) rely on it.
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(12);
-    QApplication::setFont(font);
+    // One look on every desktop (Fusion and the application style sheet: sky-blue windows, the
+    // field colours the windows ask for), at the desktop's font size and DPI.
+    arvale::qt::ApplyApplicationStyle(app);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Estate, gift and charitable planning calculators."));

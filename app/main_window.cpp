@@ -128,11 +128,7 @@ MainWindow::MainWindow(form::Services* services) {
 
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(QString::fromUtf8(kMainCaption));
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(11);
-    setFont(font);
-    // The menu bar keeps the desktop's menu font: the frame's own font is for its controls.
-    menuBar()->setFont(QApplication::font());
+    // The frame and its windows use the application font: the desktop's size and DPI.
     setWindowIcon(QIcon(ProductArtwork(QSize(64, 46))));
 
     area_ = new FrameArea(this);
@@ -400,9 +396,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 AboutBox::AboutBox(QWidget* parent) : QWidget(parent, Qt::Dialog) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("About"));
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(13);
-    setFont(font);
 
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);  // a dialog border: not sizeable
@@ -417,7 +410,7 @@ AboutBox::AboutBox(QWidget* parent) : QWidget(parent, Qt::Dialog) {
     text->setObjectName(QStringLiteral("aboutText"));
     text->setTextFormat(Qt::RichText);
     text->setOpenExternalLinks(true);  // the browser and the mail program, through the desktop
-    text->setText(QStringLiteral("<p style='font-size:16px'><b>Arvale 2016</b></p>"
+    text->setText(QStringLiteral("<p style='font-size:large'><b>Arvale 2016</b></p>"
                                  "<p>Estate, gift and charitable planning calculators.</p>"
                                  "<p>Arvale project</p>"
                                  "<p><a href=\"%1\">%1</a><br><a href=\"mailto:%2\">%2</a></p>")

@@ -427,6 +427,19 @@ void Form::typeChars(std::string_view name, const std::string& chars) {
 
 void Form::pressKey(std::string_view name, char key) { typeChars(name, std::string(1, key)); }
 
+char Form::filterKey(std::string_view name, char key) {
+    Control& c = (*this)[name];
+    if (!isUsable(c)) return 0;
+    moveFocus(c.name, true);
+    if (focus_ != c.name) {
+        notify();
+        return 0;
+    }
+    fireKey(c, key);
+    notify();
+    return key;
+}
+
 void Form::leave(std::string_view name) {
     Control& c = (*this)[name];
     if (focus_ != c.name) {

@@ -204,6 +204,11 @@ public:
     void click(std::string_view name);        // button, radio, check box, label
     void dblClick(std::string_view name);
     void pressKey(std::string_view name, char key);
+    // A key pressed in a field whose editor puts the character in itself (the Qt view): the focus
+    // moves to the field and its KeyPress handling runs as in typeChars, but the text is left alone
+    // (the editor's own change arrives through type). Returns the key as the handlers left it: 0
+    // when one swallowed it or the focus could not move to the field.
+    char filterKey(std::string_view name, char key);
     void select(std::string_view name, int index);  // pick an item of a combo or drop-down list
     void selectText(std::string_view name, const std::string& item);
     void setDate(std::string_view name, Date d);

@@ -2,24 +2,28 @@
 // Renders any window model (arvale::form::Form) as a real Qt widget window and keeps the two in
 // step: the model is the authority, the widgets only show it and report what the user did.
 //
-// After every model action the view refreshes every widget (text, checked, enabled, visible,
-// colours, captions, items, focus) without echoing events back; user edits, clicks, key presses,
-// focus changes, selections, dates and tab switches go to the model as its user actions. One view
-// serves every calculator: nothing in here knows a particular window.
+// Each control is shown by the view of its kind (control_view.h: create, place, wire, refresh).
+// What the user does goes to the model as its user actions through dispatch; when the outermost
+// action ends the window is brought up to date once, and each control's view touches its widget
+// only where the model changed (a grid only when its revision moved). Before the model shows a
+// message box or a dialog the window is brought up to date and painted, so a warning appears over
+// the results it is about. One view serves every calculator: nothing in here knows a window.
 
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-class QAbstractButton;
+#include "shell/qt/control_view.h"
+#include "shell/qt/style.h"
+
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
-class QTabWidget;
 
 namespace arvale::form {
 class Form;
@@ -28,13 +32,7 @@ struct Control;
 
 namespace arvale::qt {
 
-// Colours of the window model are BGR values of the classic desktop palette.
-QColor ToQColor(std::uint32_t bgr);
-
-// "&Calculate" keeps its mnemonic in buttons; plain labels show the text without the marker.
-QString WithoutMnemonic(const std::string& caption);
-
-class FormView : public QWidget {
+class FormView : public QWidget, private ViewHost {
     Q_OBJECT
 public:
     // Takes the form over; the form must already have its services and have been created.
@@ -52,8 +50,12 @@ public:
     // The size that shows every control without scrolling (top-level windows open at it).
     QSize sizeHint() const override;
 
-    // Brings every widget up to date with the model. Called after each model action.
+    // Brings every widget up to date with the model. Runs once after each user action; a change
+    // the model makes on its own (outside any action of this view) is shown at the next turn of
+    // the event loop.
     void refresh();
+    // How many times the window was brought up to date (for tests and benchmarks).
+    int refreshCount() const { return refreshes_; }
 
     // Frame commands, run as user actions: a menu item of the window's own menu, and the
     // window becoming the active child (FormActivate).
@@ -71,44 +73,51 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    struct Bound {
-        form::Control* control = nullptr;
-        QWidget* widget = nullptr;   // editor or button
-        QLabel* label = nullptr;     // caption beside a field
-        QWidget* outer = nullptr;    // what to hide (group box frame, etc.)
-    };
+    class ViewServices;
+
+    // ---- ViewHost ----
+    form::Form& model() override { return *form_; }
+    void dispatch(const std::function<void()>& action) override;
+    bool updating() const override { return updating_; }
+    QWidget* hostWidget() override { return this; }
+    QWidget* toolbar() override { return toolbar_; }
+    void layOut(ControlView& view, Placement placement) override;
+    void addContainer(const std::string& name, QWidget* widget, QGridLayout* grid) override;
+    ControlView* viewOf(const std::string& controlName) override;
+    void watch(QObject* object, ControlView& view) override;
 
     void build();
-    QWidget* makeWidget(form::Control& c);
-    QWidget* containerFor(const std::string& parentName);
-    void placeInContainer(const std::string& parentName, Bound& b);
-    void wire(Bound& b);
-    void refreshControl(Bound& b);
     void syncFocus();
+    void queueFocusSync();
     void modelChangedSlot();
-    // Runs a user action unless the view is itself writing to the widgets.
-    template <typename F>
-    void dispatch(F&& action);
+    // Before a modal box or dialog: the widgets show the model and are painted.
+    void bringUpToDate();
 
+    // Declared before the form: the form may still use its services while it goes.
+    std::unique_ptr<ViewServices> services_;
     std::unique_ptr<form::Form> form_;
-    std::vector<Bound> bound_;
-    std::map<std::string, std::size_t> byName_;
-    std::map<const QObject*, std::string> nameOf_;
+    std::vector<std::unique_ptr<ControlView>> views_;
+    std::map<std::string, ControlView*> byName_;
+    std::map<const QObject*, ControlView*> watched_;
     struct ContainerState {
+        QWidget* widget = nullptr;
         QGridLayout* grid = nullptr;
         int row = -1;
         int column = 0;
         QHBoxLayout* strip = nullptr;  // buttons, radios and labels that share the current cell
     };
     std::map<std::string, ContainerState> containers_;  // "" = window body
-    std::map<std::string, QWidget*> containerWidgets_;
     QLabel* heading_ = nullptr;
     QWidget* toolbar_ = nullptr;
-    QWidget* helpPanel_ = nullptr;
+    std::string shownHeading_;
+    std::string shownCaption_;
+    bool headingShown_ = false;
     bool updating_ = false;   // writing model state into the widgets
     int dispatching_ = 0;     // inside a model action started from here
+    bool refreshQueued_ = false;
     bool focusSyncQueued_ = false;
     bool closing_ = false;
+    int refreshes_ = 0;
 };
 
 }  // namespace arvale::qt

@@ -5,20 +5,30 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCalendarWidget>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include "app/main_window.h"
 #include "shell/form/calculator.h"
 #include "shell/form/registry.h"
+#include "shell/qt/date_field.h"
 #include "shell/qt/form_view.h"
+#include "shell/qt/grid_view.h"
 #include "shell/qt/qt_services.h"
+#include "shell/qt/style.h"
 
 using namespace arvale;
 using form::CalculatorForm;
@@ -63,6 +73,113 @@ public:
 };
 ARVALE_REGISTER_WINDOW(TViewTestForm, "");
 
+// The controls the coming windows need, each with what a user does to it: a notebook whose second
+// page holds a schedule and an editable grid, a date picker as the nearest-age window has it, a
+// field that takes digits only, a check box, a masked edit, and a calculation that warns after
+// writing its result.
+class TViewControlsForm : public CalculatorForm {
+public:
+    static constexpr int kScheduleRows = 10000;
+    std::vector<form::Date> datesSeen;
+    int pageChanges = 0;
+    std::vector<std::pair<int, int>> cellsSelected;
+    std::vector<std::string> cellsEdited;
+
+    TViewControlsForm() : CalculatorForm("TViewControlsForm", "View Controls", 12) {
+        std::vector<form::ToolButton> toolbar{{"BitBtn1", form::FrameAction::Open, "Open File"},
+                                              {"BitBtn2", form::FrameAction::Save, "Open File"}};  // a misleading hint
+        addFrame("Controls", toolbar);
+        form::Control pages;
+        pages.name = "pages";
+        pages.kind = form::ControlKind::Pages;
+        add(pages);
+        for (const char* name : {"inputpage", "schedulepage"}) {
+            form::Control page;
+            page.name = name;
+            page.kind = form::ControlKind::Page;
+            page.caption = name == std::string("inputpage") ? "Inputs" : "Schedule";
+            page.parent = "pages";
+            add(page);
+        }
+        form::Control birth = form::DatePicker("birthdate", "Birth Date", "inputpage");
+        birth.date = form::Date{1900, 1, 1};
+        birth.minDate = form::Date{1900, 1, 1};
+        add(std::move(birth));
+        add(form::Edit("digits", "Digits", "inputpage", 8));
+        add(form::Edit("decimal", "Decimal", "inputpage"));
+        form::Control phone = form::Edit("phone", "Phone", "inputpage");
+        phone.editMask = "999-9999";
+        add(std::move(phone));
+        add(form::Check("married", "Married", "inputpage"));
+        add(form::Result("answer", "Answer", "inputpage"));
+        add(form::Button("calcbutton", form::kCalculateCaption, "inputpage"));
+        form::Control schedule = form::Grid("schedule", "schedulepage");
+        schedule.fixedRows = 2;
+        schedule.fixedCols = 1;
+        schedule.colWidths = {40, 90, 90, 90, 180};
+        schedule.fontColour = 0x800000;  // navy
+        schedule.setGridSize(5, 2);
+        for (int col = 0; col < 5; ++col) {
+            schedule.setCell(col, 0, "Column " + std::to_string(col));
+            schedule.setCell(col, 1, col == 0 ? "Year" : "Amount");
+        }
+        add(std::move(schedule));
+        add(form::Button("fillbutton", "&Fill", "schedulepage"));
+        add(form::Button("changeonebutton", "Change &One", "schedulepage")).sameRow = true;
+        form::Control entries = form::Grid("entries", "schedulepage");
+        entries.editableCells = true;
+        entries.setGridSize(3, 4);
+        entries.setCell(0, 0, "A");
+        entries.setCell(1, 0, "B");
+        entries.setCell(2, 0, "C");
+        add(std::move(entries));
+        firstInput = "digits";
+
+        onKey("birthdate", [this](char& key) {
+            if (key != '\r') return;
+            key = 0;
+            setFocus(nextInTabOrder("birthdate"));
+        });
+        on("birthdateChange", [this] { datesSeen.push_back((*this)["birthdate"].date); });
+        onKey("digits", [](char& key) {
+            if ((key < '0' || key > '9') && key != '\b') key = 0;
+        });
+        onKey("decimal", [](char& key) {
+            if (key == ',') key = '.';
+        });
+        on("pagesChange", [this] { ++pageChanges; });
+        on("calcbuttonClick", [this] {
+            setText("answer", "1,234.56");
+            MarkResultsCurrent();
+            message(form::MessageKind::Warning, "Flunks the test!");
+        });
+        on("fillbuttonClick", [this] {
+            form::Control& g = (*this)["schedule"];
+            g.setGridSize(5, 2 + kScheduleRows);
+            for (int row = 0; row < kScheduleRows; ++row)
+                for (int col = 0; col < 5; ++col)
+                    g.setCell(col, row + 2, col == 0 ? std::to_string(row + 1) : std::to_string((row + 1) * 100 + col));
+        });
+        on("changeonebuttonClick", [this] { (*this)["schedule"].setCell(2, 2, "changed"); });
+        on("entriesSelectCell", [this] { cellsSelected.emplace_back((*this)["entries"].col, (*this)["entries"].row); });
+        on("entriesSetEditText", [this] {
+            const form::Control& g = (*this)["entries"];
+            cellsEdited.push_back(g.cell(g.col, g.row));
+        });
+    }
+};
+ARVALE_REGISTER_WINDOW(TViewControlsForm, "");
+
+// Services that let a test look at the window at the moment a message box would open.
+class WatchingServices : public form::RecordingServices {
+public:
+    std::function<void()> onMessage;
+    void message(form::MessageKind kind, const std::string& text) override {
+        if (onMessage) onMessage();
+        RecordingServices::message(kind, text);
+    }
+};
+
 template <typename W>
 W* Widget(qt::FormView& view, const char* name) {
     auto* w = qobject_cast<W*>(view.widgetFor(name));
@@ -71,6 +188,23 @@ W* Widget(qt::FormView& view, const char* name) {
 }
 
 QColor BaseOf(QWidget* w) { return w->palette().color(QPalette::Active, QPalette::Base); }
+
+// The colour a widget shows at a point inside its frame, as painted.
+QColor PaintedAt(QWidget* w, QPoint p) { return w->grab().toImage().pixelColor(p); }
+
+// Records what a widget showed each time it was painted.
+class PaintWatcher : public QObject {
+public:
+    explicit PaintWatcher(QLineEdit* edit) : edit_(edit) { edit->installEventFilter(this); }
+    QStringList painted;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == edit_ && event->type() == QEvent::Paint) painted << edit_->text();
+        return false;
+    }
+
+private:
+    QLineEdit* edit_;
+};
 
 }  // namespace
 
@@ -92,8 +226,29 @@ class ViewTest : public QObject {
         return w ? w->objectName() : QString();
     }
 
+    WatchingServices watching;
+
+    qt::FormView& openControls() {
+        view = std::make_unique<qt::FormView>(form::CreateWindow("TViewControlsForm", watching));
+        view->resize(900, 700);
+        view->show();
+        if (!QTest::qWaitForWindowActive(view.get())) qFatal("window not active");
+        QCoreApplication::processEvents();
+        return *view;
+    }
+    TViewControlsForm& controls() { return static_cast<TViewControlsForm&>(view->form()); }
+    void showPage(int index) {
+        view->form().switchPage("pages", index);
+        view->refresh();
+        QCoreApplication::processEvents();
+    }
+
 private slots:
-    void init() { services = form::RecordingServices{}; }
+    void init() {
+        services = form::RecordingServices{};
+        watching.messages.clear();
+        watching.onMessage = nullptr;
+    }
     void cleanup() { view.reset(); }
 
     void typingMarksResultsStaleAndCalculateMakesThemCurrent() {
@@ -265,6 +420,267 @@ private slots:
         QCOMPARE(qt::ToQtFilter(filter.toStdString()), expected);
     }
 
+    // ---- what the coming windows need ----
+
+    void aDateTypedInFullIsKept_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("kept");
+        QTest::newRow("6/15/1950") << "6/15/1950" << QDate(1950, 6, 15);
+        QTest::newRow("leading zero") << "06/15/1950" << QDate(1950, 6, 15);
+        QTest::newRow("two-digit month") << "12/5/1950" << QDate(1950, 12, 5);
+        QTest::newRow("leap day") << "2/29/1944" << QDate(1944, 2, 29);
+    }
+    void aDateTypedInFullIsKept() {
+        // The nearest-age window turned 6/15/1950 into 6/1/1950 and 2/29/1944 into 2/28/1944: the
+        // date was edited section by section and checked against the year it still showed.
+        QFETCH(QString, typed);
+        QFETCH(QDate, kept);
+        qt::FormView& v = openControls();
+        auto* field = Widget<qt::DateField>(v, "birthdate");
+        QLineEdit* text = field->lineEdit();
+        QCOMPARE(field->minimumDate(), QDate(1900, 1, 1));
+        QCOMPARE(text->text(), QString("1/1/1900"));
+        text->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(text->hasFocus());
+        text->selectAll();
+        QTest::keyClicks(text, typed);
+        QCOMPARE(text->text(), typed);
+        QTest::keyClick(text, Qt::Key_Return);  // the window's Enter: on to the next field
+        QCOMPARE(v.form()["birthdate"].date, (form::Date{kept.year(), kept.month(), kept.day()}));
+        QCOMPARE(field->typedDate(), kept);
+        QCOMPARE(v.form().focused(), std::string("digits"));
+        // The model heard of the complete date only, once.
+        QCOMPARE(controls().datesSeen.size(), std::size_t{1});
+    }
+
+    void aDateFieldKeepsToTheModel() {
+        qt::FormView& v = openControls();
+        auto* field = Widget<qt::DateField>(v, "birthdate");
+        QLineEdit* text = field->lineEdit();
+        // A date the model sets shows in the field.
+        v.form()["birthdate"].date = form::Date{1944, 2, 29};
+        v.refresh();
+        QCOMPARE(text->text(), QString("2/29/1944"));
+        // Half a date is not a date: leaving, the field shows the model's date again.
+        text->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(text->hasFocus());
+        text->selectAll();
+        QTest::keyClicks(text, "6/15/19");
+        QTest::keyClick(text, Qt::Key_Tab);
+        QCOMPARE(v.form()["birthdate"].date, (form::Date{1944, 2, 29}));
+        QCOMPARE(text->text(), QString("2/29/1944"));
+        QVERIFY(controls().datesSeen.empty());
+        // A date before the earliest allowed becomes the earliest.
+        text->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(text->hasFocus());
+        text->selectAll();
+        QTest::keyClicks(text, "5/5/1850");
+        QTest::keyClick(text, Qt::Key_Tab);
+        QCOMPARE(v.form()["birthdate"].date, (form::Date{1900, 1, 1}));
+        QCOMPARE(text->text(), QString("1/1/1900"));
+        // Letters and a fifth digit of the year do not go in.
+        text->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(text->hasFocus());
+        text->selectAll();
+        QTest::keyClicks(text, "7x/4/19761");
+        QCOMPARE(text->text(), QString("7/4/1976"));
+        // A date picked in the calendar.
+        field->showCalendar();
+        QVERIFY(field->calendar() && field->calendar()->isVisible());
+        QCOMPARE(field->calendar()->minimumDate(), QDate(1900, 1, 1));
+        emit field->calendar()->clicked(QDate(1960, 3, 3));
+        QCOMPARE(v.form()["birthdate"].date, (form::Date{1960, 3, 3}));
+        QCOMPARE(text->text(), QString("3/3/1960"));
+        QVERIFY(!field->calendar()->isVisible());
+    }
+
+    void aKeySwallowedByTheKeyPressHandlerNeverReachesTheField() {
+        qt::FormView& v = openControls();
+        auto* digits = Widget<QLineEdit>(v, "digits");
+        QTest::mouseClick(digits, Qt::LeftButton);
+        QTest::keyClicks(digits, "a1b2-");
+        QCOMPARE(digits->text(), QString("12"));
+        QCOMPARE(v.form()["digits"].text, std::string("12"));
+        // Let through, a key lands where the cursor is, as in any editor.
+        digits->setCursorPosition(1);
+        QTest::keyClick(digits, Qt::Key_9);
+        QCOMPARE(digits->text(), QString("192"));
+        QCOMPARE(v.form()["digits"].text, std::string("192"));
+        QTest::keyClick(digits, Qt::Key_Backspace);
+        QCOMPARE(v.form()["digits"].text, std::string("12"));
+
+        // A key the handler changes arrives changed.
+        auto* decimal = Widget<QLineEdit>(v, "decimal");
+        QTest::mouseClick(decimal, Qt::LeftButton);
+        QTest::keyClicks(decimal, "3,5");
+        QCOMPARE(decimal->text(), QString("3.5"));
+        QCOMPARE(v.form()["decimal"].text, std::string("3.5"));
+    }
+
+    void oneRefreshPerUserAction() {
+        qt::FormView& v = openControls();
+        auto* digits = Widget<QLineEdit>(v, "digits");
+        QTest::mouseClick(digits, Qt::LeftButton);
+        int before = v.refreshCount();
+        QTest::keyClick(digits, Qt::Key_7);  // KeyPress handler, the editor's change, Change: one action
+        QCOMPARE(v.refreshCount(), before + 1);
+        before = v.refreshCount();
+        QTest::keyClick(digits, Qt::Key_Tab);
+        QCOMPARE(v.refreshCount(), before + 1);
+        before = v.refreshCount();
+        QTest::mouseClick(Widget<QCheckBox>(v, "married"), Qt::LeftButton);
+        QCOMPARE(v.refreshCount(), before + 1);
+        QVERIFY(v.form()["married"].checked);
+        QVERIFY(Widget<QCheckBox>(v, "married")->isChecked());
+    }
+
+    void aWarningSeesTheResultsAlreadyShown() {
+        qt::FormView& v = openControls();
+        auto* answer = Widget<QLineEdit>(v, "answer");
+        PaintWatcher watcher(answer);
+        QString shown;
+        QColor colour;
+        watching.onMessage = [&] {
+            shown = answer->text();
+            colour = BaseOf(answer);
+        };
+        QTest::mouseClick(Widget<QPushButton>(v, "calcbutton"), Qt::LeftButton);
+        QCOMPARE(watching.takeMessages(), std::vector<std::string>{"Flunks the test!"});
+        QCOMPARE(shown, QString("1,234.56"));
+        QCOMPARE(colour, qt::ToQColor(form::colour::White));
+        // ... and painted before the box opened.
+        QVERIFY(!watcher.painted.isEmpty());
+        QCOMPARE(watcher.painted.first(), QString("1,234.56"));
+    }
+
+    void tabsSwitchBothWays() {
+        qt::FormView& v = openControls();
+        auto* tabs = Widget<QTabWidget>(v, "pages");
+        QCOMPARE(tabs->count(), 2);
+        QCOMPARE(tabs->tabText(1), QString("Schedule"));
+        QCOMPARE(tabs->currentIndex(), 0);
+        // The model switches: the tab follows (at the next turn of the event loop).
+        v.form().switchPage("pages", 1);
+        QTRY_COMPARE(tabs->currentIndex(), 1);
+        QCOMPARE(controls().pageChanges, 1);
+        // The user switches: the model follows and hears its Change once.
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(0).center());
+        QCOMPARE(v.form()["pages"].pageIndex, 0);
+        QCOMPARE(controls().pageChanges, 2);
+        QCOMPARE(tabs->currentIndex(), 0);
+        QVERIFY(Widget<QLineEdit>(v, "digits")->isVisible());
+    }
+
+    void aGridShowsItsModelCellsWithoutWalkingThem() {
+        qt::FormView& v = openControls();
+        showPage(1);
+        auto* table = Widget<qt::GridTable>(v, "schedule");
+        auto* model = qobject_cast<qt::GridModel*>(table->model());
+        QVERIFY(model);
+        // Two heading rows make a two-line header; the heading column stays put.
+        QCOMPARE(model->rowCount(), 0);
+        QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QString("Column 1\nAmount"));
+        QCOMPARE(table->frozenColumns(), 1);
+
+        QTest::mouseClick(Widget<QPushButton>(v, "fillbutton"), Qt::LeftButton);
+        QCOMPARE(model->rowCount(), TViewControlsForm::kScheduleRows);
+        QCOMPARE(model->data(model->index(9999, 4)).toString(), QString("1000004"));
+        QCOMPARE(model->data(model->index(0, 1), Qt::ForegroundRole).value<QBrush>().color(), QColor(0, 0, 128));
+        QVERIFY(table->frozenView()->isVisible());
+        QCOMPARE(table->frozenView()->columnWidth(0), table->columnWidth(0));
+        // Widths follow colWidths (in proportion), and no heading is cut.
+        QVERIFY(table->columnWidth(4) > table->columnWidth(1));
+        QVERIFY(table->columnWidth(0) >= table->horizontalHeader()->fontMetrics().horizontalAdvance("Column 0"));
+
+        // Painting asks for the cells on screen only.
+        QTest::qWait(150);  // the window settles: layout, scroll bars, painting
+        const std::uint64_t afterFill = model->cellReads();
+        QVERIFY2(afterFill > 0 && afterFill < 2000, qPrintable(QString::number(afterFill)));
+        // Nothing changed: a refresh reads nothing and repaints nothing.
+        v.refresh();
+        QTest::qWait(50);
+        QCOMPARE(model->cellReads(), afterFill);
+        // One cell changed: the grid shows it.
+        QTest::mouseClick(Widget<QPushButton>(v, "changeonebutton"), Qt::LeftButton);
+        QCOMPARE(model->data(model->index(0, 2)).toString(), QString("changed"));
+        table->repaint();
+        QVERIFY(model->cellReads() - afterFill < 2000);
+        // Scrolling to the end shows the last rows.
+        table->scrollToBottom();
+        QCoreApplication::processEvents();
+        QCOMPARE(table->rowAt(table->viewport()->height() - 2), TViewControlsForm::kScheduleRows - 1);
+    }
+
+    void editableGridCellsReachTheModel() {
+        qt::FormView& v = openControls();
+        showPage(1);
+        auto* table = Widget<qt::GridTable>(v, "entries");
+        auto* model = qobject_cast<qt::GridModel*>(table->model());
+        QCOMPARE(model->rowCount(), 3);
+        QVERIFY(model->flags(model->index(1, 1)) & Qt::ItemIsEditable);
+        // Selecting a cell is the model's SelectCell; typing into it, its SetEditText.
+        table->setFocus(Qt::MouseFocusReason);
+        table->setCurrentIndex(model->index(1, 2));
+        QCOMPARE(controls().cellsSelected.back(), (std::pair<int, int>{2, 2}));
+        QTest::keyClick(table, Qt::Key_4);  // typing opens the cell's editor
+        QTRY_VERIFY(table->editing());
+        QWidget* editor = QApplication::focusWidget();
+        QVERIFY(editor && editor != table);
+        QTest::keyClicks(editor, "2");
+        QTest::keyClick(editor, Qt::Key_Return);  // the cell is committed at the next turn of the event loop
+        QTRY_COMPARE(controls().cellsEdited, std::vector<std::string>{"42"});
+        QCOMPARE(v.form()["entries"].cell(2, 2), std::string("42"));
+        QCOMPARE(model->data(model->index(1, 2)).toString(), QString("42"));
+        // The model moves the current cell: the grid follows.
+        v.form()["entries"].col = 1;
+        v.form()["entries"].row = 3;
+        v.refresh();
+        QCOMPARE(table->currentIndex(), model->index(2, 1));
+    }
+
+    void checkBoxesAndMaskedEdits() {
+        qt::FormView& v = openControls();
+        auto* married = Widget<QCheckBox>(v, "married");
+        QCOMPARE(married->text(), QString("Married"));
+        v.form().setChecked("married", true);
+        v.refresh();
+        QVERIFY(married->isChecked());
+        QTest::mouseClick(married, Qt::LeftButton);
+        QVERIFY(!v.form()["married"].checked);
+        QVERIFY(!married->isChecked());
+
+        auto* phone = Widget<QLineEdit>(v, "phone");
+        QCOMPARE(phone->inputMask(), QString("999-9999"));
+        QTest::mouseClick(phone, Qt::LeftButton);
+        phone->home(false);
+        QTest::keyClicks(phone, "5551234");
+        QCOMPARE(v.form()["phone"].text, std::string("555-1234"));
+    }
+
+    void toolbarPicturesFollowTheFrameAction() {
+        qt::FormView& v = openControls();
+        // Both buttons say "Open File"; the pictures follow what they do.
+        const QImage open = Widget<QToolButton>(v, "BitBtn1")->icon().pixmap(16).toImage();
+        const QImage save = Widget<QToolButton>(v, "BitBtn2")->icon().pixmap(16).toImage();
+        QVERIFY(!open.isNull() && !save.isNull());
+        QVERIFY(open != save);
+    }
+
+    void fontsFollowTheDesktop() {
+        qt::FormView& v = openControls();
+        const QFont base = QApplication::font();
+        QVERIFY(base.pointSizeF() > 0);  // points: the desktop's DPI applies
+        auto* heading = v.findChild<QLabel*>("heading");
+        QVERIFY(heading);
+        QVERIFY(heading->font().bold());
+        QVERIFY(heading->font().pointSizeF() > base.pointSizeF() * 1.3);
+        QCOMPARE(Widget<QLineEdit>(v, "digits")->font().pointSizeF(), base.pointSizeF());
+        // The window is sky blue, the stale result silver, as painted.
+        QCOMPARE(PaintedAt(&v, QPoint(2, v.height() - 3)), qt::ToQColor(form::colour::SkyBlue));
+        auto* answer = Widget<QLineEdit>(v, "answer");
+        QCOMPARE(PaintedAt(answer, QPoint(answer->width() / 2, answer->height() / 2)), qt::ToQColor(form::colour::Silver));
+    }
+
     void f1AsksForTheFocusedFieldsTopic() {
         qt::FormView& v = open();
         QTest::keyClick(Widget<QLineEdit>(v, "agestring1"), Qt::Key_F1);
@@ -275,6 +691,7 @@ private slots:
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    qt::ApplyApplicationStyle(app);  // the look the program has
     ViewTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,0 +1,160 @@
+#include "shell/qt/style.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QFont>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QVariant>
+#include <QWidget>
+
+#include <array>
+#include <utility>
+
+#include "shell/form/form.h"
+
+namespace arvale::qt {
+
+namespace {
+
+// The colours the windows name, BGR as in the model. Navy is the schedules' heading text.
+constexpr std::uint32_t kNavy = 0x800000;
+constexpr std::uint32_t kRed = 0x0000FF;
+constexpr std::uint32_t kMaroon = 0x000080;
+constexpr std::uint32_t kGreen = 0x008000;
+constexpr std::uint32_t kYellow = 0x00FFFF;
+constexpr std::uint32_t kCream = 0xF0FBFF;
+constexpr std::uint32_t kMoneyGreen = 0xC0DCC0;
+
+constexpr std::array<std::pair<std::uint32_t, const char*>, 14> kNamed{{
+    {form::colour::Black, "black"},
+    {form::colour::Silver, "silver"},
+    {form::colour::White, "white"},
+    {form::colour::Aqua, "aqua"},
+    {form::colour::Gray, "gray"},
+    {form::colour::Blue, "blue"},
+    {form::colour::SkyBlue, "skyblue"},
+    {kNavy, "navy"},
+    {kRed, "red"},
+    {kMaroon, "maroon"},
+    {kGreen, "green"},
+    {kYellow, "yellow"},
+    {kCream, "cream"},
+    {kMoneyGreen, "moneygreen"},
+}};
+
+// Fields whose background the model colours, and widgets whose text it colours.
+constexpr const char* kFieldTypes[] = {"QLineEdit", "QComboBox", "QDateEdit"};
+constexpr const char* kTextTypes[] = {"QLineEdit", "QComboBox", "QDateEdit", "QLabel", "QCheckBox", "QRadioButton"};
+
+bool SetProperty(QWidget* w, const char* name, const QString& value) {
+    const QVariant old = w->property(name);
+    if (old.isValid() ? old.toString() == value : value.isEmpty()) return false;
+    w->setProperty(name, value.isEmpty() ? QVariant() : QVariant(value));
+    return true;
+}
+
+void Repolish(QWidget* w) {
+    QStyle* style = w->style();
+    style->unpolish(w);
+    style->polish(w);
+    w->update();
+}
+
+// A colour without a style-sheet name goes on the palette (the style sheet leaves that role alone).
+void SetPaletteColour(QWidget* w, QPalette::ColorRole role, std::uint32_t bgr) {
+    QPalette pal = w->palette();
+    const QColor colour = ToQColor(bgr);
+    if (pal.color(QPalette::Active, role) == colour && pal.color(QPalette::Inactive, role) == colour) return;
+    pal.setColor(QPalette::Active, role, colour);
+    pal.setColor(QPalette::Inactive, role, colour);
+    w->setPalette(pal);
+}
+
+}  // namespace
+
+QColor ToQColor(std::uint32_t bgr) {
+    return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                  static_cast<int>((bgr >> 16) & 0xFF));
+}
+
+QString ColourName(std::uint32_t bgr) {
+    for (const auto& [value, name] : kNamed)
+        if (value == bgr) return QString::fromLatin1(name);
+    return {};
+}
+
+QString ApplicationStyleSheet(const QFont& base) {
+    // The heading is half as large again as the text around it, whatever size the desktop chose.
+    QString headingSize;
+    if (base.pointSizeF() > 0)
+        headingSize = QStringLiteral("%1pt").arg(base.pointSizeF() * 1.5, 0, 'f', 1);
+    else
+        headingSize = QStringLiteral("%1px").arg(qRound(base.pixelSize() * 1.5));
+
+    const QString sky = ToQColor(form::colour::SkyBlue).name();
+    QString css;
+    css += QStringLiteral(
+               // The window body: sky blue, passed on to its pages, boxes and panels.
+               "arvale--qt--FormView { background-color: %1; }\n"
+               "arvale--qt--FormView QTabWidget::pane { background-color: %1; border: 1px solid #808080;"
+               " border-radius: 2px; top: -1px; }\n"
+               "arvale--qt--FormView QTabBar::tab:selected { background-color: %1; }\n"
+               "QLabel#heading { font-weight: bold; font-size: %2; }\n"
+               // Group boxes carry their caption in the top line of the frame, which also keeps a box
+               // visibly apart from the one above it. Lengths in em follow the font.
+               "QGroupBox { border: 1px solid #808080; border-radius: 2px; margin-top: 0.75em;"
+               " padding-top: 0.55em; }\n"
+               "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 0.7em;"
+               " padding: 0 0.25em; }\n"
+               // A box without a caption (the rate box) needs no room above its frame for one.
+               "QGroupBox[untitled=\"true\"] { margin-top: 0.2em; padding-top: 0.1em; }\n"
+               "QPushButton { padding: 0.2em 0.8em; }\n"
+               "QLabel#fieldHelpPanel { padding: 0.15em 0.4em; }\n")
+               .arg(sky, headingSize);
+
+    // Field colours as the model says: enabled fields only; a disabled field keeps the style's
+    // greyed look so its state still shows.
+    for (const auto& [value, name] : kNamed) {
+        const QString colour = ToQColor(value).name();
+        QStringList fields, texts;
+        for (const char* type : kFieldTypes)
+            fields << QStringLiteral("%1[fieldColour=\"%2\"]:enabled").arg(QLatin1String(type), QLatin1String(name));
+        for (const char* type : kTextTypes)
+            texts << QStringLiteral("%1[textColour=\"%2\"]:enabled").arg(QLatin1String(type), QLatin1String(name));
+        css += fields.join(QStringLiteral(", ")) + QStringLiteral(" { background-color: %1; }\n").arg(colour);
+        css += texts.join(QStringLiteral(", ")) + QStringLiteral(" { color: %1; }\n").arg(colour);
+    }
+    return css;
+}
+
+void ApplyApplicationStyle(QApplication& app) {
+    // One look on every desktop: the window colours rely on it.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The desktop's font size (points, so its DPI too) in the family the windows were drawn with.
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), font.family()});
+    QApplication::setFont(font);
+    app.setStyleSheet(ApplicationStyleSheet(font));
+}
+
+void SetFieldColours(QWidget* w, std::uint32_t background, std::uint32_t text) {
+    const QString bg = ColourName(background);
+    const QString fg = ColourName(text);
+    bool changed = SetProperty(w, "fieldColour", bg);
+    changed |= SetProperty(w, "textColour", fg);
+    if (changed) Repolish(w);
+    if (bg.isEmpty()) SetPaletteColour(w, QPalette::Base, background);
+    if (fg.isEmpty()) SetPaletteColour(w, QPalette::Text, text);
+}
+
+void SetTextColour(QWidget* w, std::uint32_t text) {
+    const QString fg = ColourName(text);
+    if (SetProperty(w, "textColour", fg)) Repolish(w);
+    if (fg.isEmpty()) {
+        SetPaletteColour(w, QPalette::WindowText, text);
+        SetPaletteColour(w, QPalette::Text, text);
+    }
+}
+
+}  // namespace arvale::qt
