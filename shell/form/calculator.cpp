@@ -203,7 +203,7 @@ std::optional<std::string> CalculatorForm::frxReport1GetValue(const std::string&
 }
 
 void CalculatorForm::afterCreate() {
-    if (Control* b = find(calcButton)) b->caption = kCalculateCaption;
+    if (Control* b = find(calcButton); b && b->caption == kRecalculateCaption) b->caption = kCalculateCaption;
     if (focused().empty() && has(firstInput)) setFocus(firstInput);
 }
 

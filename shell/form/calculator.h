@@ -167,7 +167,7 @@ protected:
     virtual void reportValues(ReportValues&) {}
 
     // Every window ends its creation alike: the defaults it checked are no change of the user's, so
-    // the button reads "&Calculate"; the focus goes to the first input unless FormCreate put it
+    // a button they turned to "&Recalculate" reads "&Calculate" again; the focus goes to the first input unless FormCreate put it
     // elsewhere.
     void afterCreate() override;
 

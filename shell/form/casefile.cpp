@@ -293,6 +293,19 @@ CaseField WholeNumberField(CalculatorForm& form, std::string name) {
             [&form, name](double v) { form.setText(name, FormatGeneral(v)); }};
 }
 
+CaseField DateField(CalculatorForm& form, std::string name) {
+    return {[&form, name] { return DateSerial(form[name].date); },
+            [&form, name](double v) {
+                Control& c = form[name];
+                Date d = DateFromSerial(v);
+                if (d < c.minDate) d = c.minDate;
+                if (c.date != d) {
+                    c.date = d;
+                    form.fire(name + "Change");
+                }
+            }};
+}
+
 CaseField UnusedCaseValue() {
     return {[] { return 0.0; }, [](double) {}};
 }

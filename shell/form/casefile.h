@@ -36,6 +36,9 @@ CaseField ItemField(CalculatorForm& form, std::string name, std::vector<std::pai
 // A working value the window keeps outside its controls.
 CaseField ValueField(double& member);
 
+// A date picker, stored as its day serial; a damaged serial opens as the nearest date it can show.
+CaseField DateField(CalculatorForm& form, std::string name);
+
 // A whole-number field (term, number of lives, an age, a lag): saved as its number, an empty field
 // as 0 (such a field is not used by the calculation that was made), opened in the general number
 // format.

@@ -1,8 +1,21 @@
 #include "shell/form/date.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace arvale::form {
+
+namespace {
+constexpr long kSerialOf1970 = 25569;  // 1 January 1970 as a day serial
+}  // namespace
+
+double DateSerial(const Date& d) { return static_cast<double>(DaysFromCivil(d) + kSerialOf1970); }
+
+Date DateFromSerial(double serial) {
+    const double first = DateSerial(Date{1900, 1, 1}), last = DateSerial(Date{9999, 12, 31});
+    const double whole = serial >= first ? (serial <= last ? std::floor(serial) : last) : first;  // NaN: first
+    return CivilFromDays(static_cast<long>(whole) - kSerialOf1970);
+}
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
