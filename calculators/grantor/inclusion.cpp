@@ -110,7 +110,9 @@ Tform8::Tform8()
     add(form::MoneyEdit(kAnnuity, "Annual Annuity Amount", "AnnuityBox"));
 
     add(form::Panel("unitrustbox", "assumptionsbox"));
-    add(form::Edit(kPayout, "Unitrust Payout Rate", "unitrustbox", 6));
+    form::Control payout = form::Edit(kPayout, "Unitrust Payout Rate", "unitrustbox", 6);
+    payout.text = std::string(1, '0');  // saved with every case, whatever the kind of trust
+    add(std::move(payout));
     form::Control percent = form::Label("payoutpercentlabel", "%", "unitrustbox");
     percent.sameRow = true;
     add(std::move(percent));
@@ -159,7 +161,8 @@ Tform8::Tform8()
         form::MoneyField(*this, kGradAnnuity),
         // The increase is typed in percent and kept as a fraction.
         {[this] { return static_cast<double>(StrToFloat((*this)[kIncrease].text) / 100.0L); },
-         [this](double v) { setText(kIncrease, FormatGeneral(static_cast<double>(v * 100.0L))); }},
+         // Read at the file's width first, so a 6-byte 0.2 shows 20, not 20.0000000000045.
+         [this](double v) { setText(kIncrease, FormatGeneral(StrToFloat(caseValueText(v)) * 100.0)); }},
         form::WholeNumberField(*this, kRemaining),
         form::DateField(*this, kDeath),
         form::DateField(*this, kNextPayment),

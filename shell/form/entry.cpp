@@ -138,7 +138,11 @@ bool EnterValue(Form& form, const Entry& entry) {
         if (c.checked != (value == "1")) form.click(c.name);
         break;
     case ControlKind::Button: form.click(c.name); break;
-    case ControlKind::DatePicker: form.setDate(c.name, *FromIso(value)); break;
+    case ControlKind::DatePicker:
+        // A date is picked and the picker left, as a field is typed in and left.
+        form.setDate(c.name, *FromIso(value));
+        form.leave(c.name);
+        break;
     default: break;
     }
     return true;

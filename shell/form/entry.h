@@ -39,8 +39,8 @@ struct Entry {
 // never leaves a half-entered window behind. Throws EntryError saying what is wrong.
 Entry CheckEntry(Form& form, std::string_view name, const std::string& value);
 
-// Enters a checked value as a user would: an edit is typed into and left, a list item picked, a
-// button clicked. False when the control cannot be reached now (disabled, or hidden by the values
+// Enters a checked value as a user would: an edit is typed into and left, a date picked and left,
+// a list item picked, a button clicked. False when the control cannot be reached now (disabled, or hidden by the values
 // entered before it); throws EntryError for a radio button asked to be switched off.
 bool EnterValue(Form& form, const Entry& entry);
 
