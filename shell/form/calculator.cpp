@@ -90,7 +90,7 @@ void CalculatorForm::MarkResultsStale() {
     for (const auto& c : controls())
         if (c->result) c->colour = colour::Silver;
     enableSaveAndPreview(false);
-    if (Control* b = find(calcButton)) b->caption = kRecalculateCaption;
+    if (Control* b = find(calcButton)) b->caption = recalculateCaption;
 }
 
 void CalculatorForm::MarkResultsCurrent() {
@@ -98,7 +98,7 @@ void CalculatorForm::MarkResultsCurrent() {
     for (const auto& c : controls())
         if (c->result) c->colour = colour::White;
     enableSaveAndPreview(true);
-    if (Control* b = find(calcButton)) b->caption = kCalculateCaption;
+    if (Control* b = find(calcButton)) b->caption = calculateCaption;
 }
 
 bool CalculatorForm::calculate() {
@@ -203,7 +203,7 @@ std::optional<std::string> CalculatorForm::frxReport1GetValue(const std::string&
 }
 
 void CalculatorForm::afterCreate() {
-    if (Control* b = find(calcButton); b && b->caption == kRecalculateCaption) b->caption = kCalculateCaption;
+    if (Control* b = find(calcButton); b && b->caption == recalculateCaption) b->caption = kCalculateCaption;
     if (focused().empty() && has(firstInput)) setFocus(firstInput);
 }
 

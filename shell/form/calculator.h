@@ -16,6 +16,10 @@
 
 namespace arvale::form {
 
+// Named texts the calculators share.
+inline constexpr const char* kCalculateCaption = "&Calculate";
+inline constexpr const char* kRecalculateCaption = "&Recalculate";
+
 // One answer field of the results box: read-only, silver until calculated. `suffix` is a label
 // right after the field ("%").
 struct ResultField {
@@ -116,6 +120,10 @@ public:
     virtual void MarkResultsStale();
     virtual void MarkResultsCurrent();  // results white, Save and preview enabled, "&Calculate"
     std::string calcButton = "calcbutton";
+    // The captions stale and current results give the Calculate button (a few windows write them
+    // without the accelerator).
+    std::string calculateCaption = kCalculateCaption;
+    std::string recalculateCaption = kRecalculateCaption;
     std::string firstInput = "interestrate";  // focus after Calculate and Clear
 
     // ---- money fields ----
@@ -186,9 +194,5 @@ private:
     std::vector<ToolButton> toolbar_;
     ChildMenu menuNames_;
 };
-
-// Named texts the calculators share.
-inline constexpr const char* kCalculateCaption = "&Calculate";
-inline constexpr const char* kRecalculateCaption = "&Recalculate";
 
 }  // namespace arvale::form

@@ -661,6 +661,18 @@ Control DatePicker(std::string name, std::string label, std::string parent) {
     return c;
 }
 
+Control Pages(std::string name, std::string parent) {
+    Control c = Panel(std::move(name), std::move(parent));
+    c.kind = ControlKind::Pages;
+    return c;
+}
+
+Control Page(std::string name, std::string caption, std::string pages) {
+    Control c = Group(std::move(name), std::move(caption), std::move(pages));
+    c.kind = ControlKind::Page;
+    return c;
+}
+
 Control Grid(std::string name, std::string parent) {
     Control c;
     c.name = std::move(name);

@@ -46,6 +46,7 @@ inline constexpr std::uint32_t Aqua = 16776960;
 inline constexpr std::uint32_t Gray = 8421504;
 inline constexpr std::uint32_t Blue = 16711680;
 inline constexpr std::uint32_t SkyBlue = 15780518;  // window background
+inline constexpr std::uint32_t Navy = 8388608;      // schedule text
 }  // namespace colour
 
 // What a frame button or File menu item does; the names vary from window to window, the view picks
@@ -274,5 +275,8 @@ Control Group(std::string name, std::string caption, std::string parent = {});
 Control Panel(std::string name, std::string parent = {});
 Control DatePicker(std::string name, std::string label, std::string parent = {});
 Control Grid(std::string name, std::string parent = {});
+// A tabbed notebook and its pages (each page the parent of the controls it shows).
+Control Pages(std::string name, std::string parent = {});
+Control Page(std::string name, std::string caption, std::string pages);
 
 }  // namespace arvale::form
