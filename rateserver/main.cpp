@@ -5,21 +5,17 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <httplib.h>
-
 #include <atomic>
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <iostream>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "http_server.h"
 #include "rate_data.h"
+#include "request_log.h"
 #include "site.h"
 
 #ifndef ARVALE_RATED_DEFAULT_DATA_DIR
@@ -28,32 +24,35 @@
 
 namespace {
 
+using arvale::rated::HttpReply;
+using arvale::rated::HttpRequest;
+using arvale::rated::HttpServer;
 using arvale::rated::IsTraversal;
+using arvale::rated::RequestLog;
 using arvale::rated::Site;
-
-// Requests are a GET line and a few headers; anything beyond these is refused.
-constexpr std::size_t kMaxTargetLength = 1024;
-constexpr std::size_t kMaxHeaderCount = 64;
-constexpr std::size_t kMaxHeaderBytes = 8192;
-constexpr std::size_t kMaxPayload = 1024;
 
 struct Options {
     std::string host = "127.0.0.1";
     int port = 8520;
     std::string dataDir = ARVALE_RATED_DEFAULT_DATA_DIR;
+    std::string logFile;  // empty: standard error
+    std::size_t logMaxBytes = RequestLog::kDefaultMaxBytes;
 };
 
 void PrintUsage(std::ostream& out) {
-    out << "Usage: arvale-rated [--host HOST] [--port PORT] [--data DIR]\n"
+    out << "Usage: arvale-rated [--host HOST] [--port PORT] [--data DIR] [--log FILE [--log-size BYTES]]\n"
            "Serves Section 7520 rates, exclusion amounts and unified credits over HTTP.\n"
            "\n"
-           "  --host HOST  address to listen on (default 127.0.0.1: this machine only)\n"
-           "  --port PORT  port to listen on, 0 picks a free one (default 8520)\n"
-           "  --data DIR   directory holding section7520_rates.csv and exclusion_credit.csv\n"
-           "               (default " ARVALE_RATED_DEFAULT_DATA_DIR ")\n"
-           "  --help       show this text\n"
+           "  --host HOST      address to listen on (default 127.0.0.1: this machine only)\n"
+           "  --port PORT      port to listen on, 0 picks a free one (default 8520)\n"
+           "  --data DIR       directory holding section7520_rates.csv and exclusion_credit.csv\n"
+           "                   (default " ARVALE_RATED_DEFAULT_DATA_DIR ")\n"
+           "  --log FILE       append the request log to FILE instead of standard error; past\n"
+           "                   --log-size bytes (default 4194304) it becomes FILE.1 and FILE starts anew\n"
+           "  --help           show this text\n"
            "\n"
            "Prints \"listening on http://HOST:PORT/\" once the port is bound.\n"
+           "Logs one line per request, at most 200 a second (a count stands for the rest).\n"
            "Stops on SIGINT or SIGTERM.\n";
 }
 
@@ -81,7 +80,8 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
             arg.erase(eq);
             hasValue = true;
         }
-        if (arg != "--host" && arg != "--port" && arg != "--data") throw UsageError{"unknown argument '" + arg + "'"};
+        if (arg != "--host" && arg != "--port" && arg != "--data" && arg != "--log" && arg != "--log-size")
+            throw UsageError{"unknown argument '" + arg + "'"};
         if (!hasValue) {
             if (i + 1 >= argc) throw UsageError{arg + " needs a value"};
             value = argv[++i];
@@ -93,6 +93,14 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
             const auto port = ParsePort(value);
             if (!port) throw UsageError{"'" + value + "' is not a port number 0 .. 65535"};
             options.port = *port;
+        } else if (arg == "--log") {
+            if (value.empty()) throw UsageError{"--log needs a value"};
+            options.logFile = value;
+        } else if (arg == "--log-size") {
+            if (value.empty() || value.size() > 12 || value.find_first_not_of("0123456789") != std::string::npos ||
+                std::stoull(value) < 1024)
+                throw UsageError{"'" + value + "' is not a log size of at least 1024 bytes"};
+            options.logMaxBytes = static_cast<std::size_t>(std::stoull(value));
         } else {
             if (value.empty()) throw UsageError{"--data needs a value"};
             options.dataDir = value;
@@ -114,23 +122,22 @@ std::string Printable(const std::string& s, std::size_t limit = 200) {
     return out;
 }
 
-std::mutex logMutex;
-
-void LogRequest(const httplib::Request& req, const httplib::Response& res) {
+std::string LogLine(const HttpRequest& req, const HttpReply& res) {
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     gmtime_r(&now, &tm);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    std::lock_guard<std::mutex> lock(logMutex);
-    std::cerr << stamp << ' ' << Printable(req.remote_addr) << ' ' << Printable(req.method) << ' '
-              << Printable(req.target) << ' ' << res.status << ' ' << res.body.size() << '\n';
+    return std::string(stamp) + ' ' + Printable(req.remote) + ' ' + Printable(req.method) + ' ' + Printable(req.target) +
+           ' ' + std::to_string(res.status) + ' ' + std::to_string(res.body.size());
 }
 
-httplib::Server::HandlerResponse Refuse(httplib::Response& res, int status, const std::string& why) {
-    res.status = status;
-    res.set_content(why + "\n", "text/plain; charset=utf-8");
-    return httplib::Server::HandlerResponse::Handled;
+HttpReply Refuse(int status, const std::string& why) {
+    HttpReply r;
+    r.status = status;
+    r.body = why + "\n";
+    r.close = true;  // a client that sends such a request gets no second one on this connection
+    return r;
 }
 
 }  // namespace
@@ -169,57 +176,36 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    httplib::Server server;
-    server.set_payload_max_length(kMaxPayload);
-    server.set_read_timeout(std::chrono::seconds(5));
-    server.set_write_timeout(std::chrono::seconds(5));
-    server.set_keep_alive_timeout(5);
-    server.set_keep_alive_max_count(20);
-    server.set_logger(LogRequest);
-
-    server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
-        if (req.target.size() > kMaxTargetLength) return Refuse(res, 414, "URI Too Long");
-        std::size_t headerBytes = 0;
-        for (const auto& [name, value] : req.headers) headerBytes += name.size() + value.size() + 4;
-        if (req.headers.size() > kMaxHeaderCount || headerBytes > kMaxHeaderBytes)
-            return Refuse(res, 431, "Request Header Fields Too Large");
-        if (IsTraversal(req.target)) return Refuse(res, 400, "Bad Request");
-        if (req.method != "GET" && req.method != "HEAD") {
-            res.set_header("Allow", "GET, HEAD");
-            return Refuse(res, 405, "Method Not Allowed");
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        res.status = 500;
-        res.set_content("Internal Server Error\n", "text/plain; charset=utf-8");
-    });
-    server.Get(".*", [&site](const httplib::Request& req, httplib::Response& res) {
-        const auto reply = site->Answer(req.path);
-        res.status = reply.status;
-        res.set_content(reply.body, reply.contentType);
-    });
-
-    int port = options.port;
-    bool bound = false;
-    errno = 0;
-    if (port == 0) {
-        port = server.bind_to_any_port(options.host);
-        bound = port > 0;
-    } else {
-        bound = server.bind_to_port(options.host, port);
-    }
-    if (!bound) {
-        const int err = errno;
-        std::cerr << "arvale-rated: cannot listen on " << UrlHost(options.host) << ":" << options.port
-                  << (err ? std::string(": ") + std::strerror(err) : std::string()) << "\n";
+    RequestLog log(options.logFile, options.logMaxBytes);
+    if (std::string why; !log.open(&why)) {
+        std::cerr << "arvale-rated: cannot open the log " << options.logFile << ": " << why << "\n";
         return 1;
     }
-    std::cout << "listening on http://" << UrlHost(options.host) << ":" << port << "/" << std::endl;
+
+    HttpServer server(
+        [&site](const HttpRequest& req) {
+            if (IsTraversal(req.target)) return Refuse(400, "Bad Request");
+            const auto reply = site->Answer(HttpServer::PathOf(req.target));
+            HttpReply r;
+            r.status = reply.status;
+            r.contentType = reply.contentType;
+            r.body = reply.body;
+            return r;
+        },
+        [&log](const HttpRequest& req, const HttpReply& res) { log.line(LogLine(req, res)); });
+    server.setTick([&log] { log.tick(); });
+
+    if (std::string why; !server.listen(options.host, options.port, &why)) {
+        std::cerr << "arvale-rated: cannot listen on " << UrlHost(options.host) << ":" << options.port << ": " << why
+                  << "\n";
+        return 1;
+    }
+    std::cout << "listening on http://" << UrlHost(options.host) << ":" << server.port() << "/" << std::endl;
 
     std::atomic<bool> stopping{false};
+    std::string fault;
     std::thread listener([&] {
-        server.listen_after_bind();
+        server.run(&fault);
         if (!stopping) kill(getpid(), SIGUSR1);
     });
 
@@ -230,7 +216,7 @@ int main(int argc, char** argv) {
     server.stop();
     listener.join();
     if (received == SIGUSR1) {
-        std::cerr << "arvale-rated: the listener stopped unexpectedly\n";
+        std::cerr << "arvale-rated: the listener stopped unexpectedly" << (fault.empty() ? "" : ": " + fault) << "\n";
         return 1;
     }
     std::cerr << "arvale-rated: stopped\n";

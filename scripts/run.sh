@@ -18,9 +18,9 @@ answers() { (exec 3<>"/dev/tcp/$host/$port") 2>/dev/null; }
 if answers; then
   echo "A rate server already answers at $base"
 elif [ "$host" = "127.0.0.1" ] || [ "$host" = "localhost" ]; then
-  echo "Starting the local rate server at $base (log: build/arvale-rated.log)"
+  echo "Starting the local rate server at $base (request log: build/arvale-rated.log)"
   nohup build/rateserver/arvale-rated --host "$host" --port "$port" --data "$root/data" \
-    >build/arvale-rated.log 2>&1 &
+    --log "$root/build/arvale-rated.log" >build/arvale-rated.out 2>&1 &
   for _ in $(seq 50); do answers && break; sleep 0.1; done
 else
   echo "The rate server at $base does not answer; rates can still be typed in."

@@ -104,7 +104,7 @@ ProgramRun RunProgram(const std::vector<std::string>& args, std::chrono::millise
     return run;
 }
 
-std::unique_ptr<ChildServer> ChildServer::Start(const std::string& dataDir) {
+std::unique_ptr<ChildServer> ChildServer::Start(const std::string& dataDir, const std::vector<std::string>& extraArgs) {
     std::unique_ptr<ChildServer> server(new ChildServer);
     char logTemplate[] = "/tmp/arvale-rated-test-XXXXXX";
     const int logFd = mkstemp(logTemplate);
@@ -118,7 +118,9 @@ std::unique_ptr<ChildServer> ChildServer::Start(const std::string& dataDir) {
     if (pid == 0) {
         dup2(outPipe[1], 1);
         dup2(logFd, 2);
-        ExecChild({ARVALE_RATED_PATH, "--host", "127.0.0.1", "--port", "0", "--data", dataDir});
+        std::vector<std::string> args{ARVALE_RATED_PATH, "--host", "127.0.0.1", "--port", "0", "--data", dataDir};
+        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+        ExecChild(args);
     }
     close(outPipe[1]);
     close(logFd);
@@ -191,7 +193,11 @@ LoopbackListener::LoopbackListener(int backlog) : fd_(socket(AF_INET, SOCK_STREA
 
 LoopbackListener::~LoopbackListener() { close(fd_); }
 
-std::string RawExchange(int port, const std::string& request, std::chrono::milliseconds timeout) {
+namespace {
+
+// Connects to the loopback port and sends what it can of `request` (the server may refuse before it
+// has read everything).
+int ConnectAndSend(int port, const std::string& request) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -204,9 +210,41 @@ std::string RawExchange(int port, const std::string& request, std::chrono::milli
     std::size_t sent = 0;
     while (sent < request.size()) {
         const ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;  // the server may refuse before reading everything
+        if (n <= 0) break;
         sent += static_cast<std::size_t>(n);
     }
+    return fd;
+}
+
+}  // namespace
+
+RawConversation RawUntilClosed(int port, const std::string& request, std::chrono::milliseconds timeout) {
+    const int fd = ConnectAndSend(port, request);
+    RawConversation talk;
+    const auto deadline = Clock::now() + timeout;
+    while (RemainingMs(deadline) > 0) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, RemainingMs(deadline)) <= 0) break;
+        char buf[4096];
+        const ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) {
+            talk.closedByServer = true;
+            break;
+        }
+        talk.received.append(buf, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return talk;
+}
+
+HeldConnection::HeldConnection(int port, const std::string& opening) : fd_(ConnectAndSend(port, opening)) {}
+
+HeldConnection::~HeldConnection() {
+    if (fd_ >= 0) close(fd_);
+}
+
+std::string RawExchange(int port, const std::string& request, std::chrono::milliseconds timeout) {
+    const int fd = ConnectAndSend(port, request);
     std::string reply;
     const auto deadline = Clock::now() + timeout;
     // Stop at the end of the first reply: a server may keep the connection open after an error.

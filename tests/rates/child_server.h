@@ -26,7 +26,7 @@ class ChildServer {
 public:
     // Starts the server with --host 127.0.0.1 --port 0 and waits for its
     // "listening on" line; throws std::runtime_error when it does not come.
-    static std::unique_ptr<ChildServer> Start(const std::string& dataDir);
+    static std::unique_ptr<ChildServer> Start(const std::string& dataDir, const std::vector<std::string>& extraArgs = {});
     ~ChildServer();
     ChildServer(const ChildServer&) = delete;
     ChildServer& operator=(const ChildServer&) = delete;
@@ -72,6 +72,27 @@ private:
 // Content-Length body), or what came before the peer closed or timeout.
 std::string RawExchange(int port, const std::string& request,
                         std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+// Sends raw bytes and reads until the server closes the connection or timeout passes.
+struct RawConversation {
+    std::string received;
+    bool closedByServer = false;
+};
+RawConversation RawUntilClosed(int port, const std::string& request,
+                               std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+// A connection to 127.0.0.1:port that has sent `opening` and then stays as it is until destroyed.
+class HeldConnection {
+public:
+    HeldConnection(int port, const std::string& opening);
+    ~HeldConnection();
+    HeldConnection(const HeldConnection&) = delete;
+    HeldConnection& operator=(const HeldConnection&) = delete;
+    HeldConnection(HeldConnection&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+private:
+    int fd_ = -1;
+};
 
 // The status code of a raw HTTP reply ("HTTP/1.1 400 Bad Request" -> 400), 0 if none.
 int StatusOf(const std::string& rawReply);

@@ -23,8 +23,10 @@ namespace arvale::rates {
 namespace {
 
 using testing::ChildServer;
+using testing::HeldConnection;
 using testing::LoopbackListener;
 using testing::RawExchange;
+using testing::RawUntilClosed;
 using testing::RunProgram;
 using testing::StatusOf;
 using namespace std::chrono_literals;
@@ -184,6 +186,96 @@ TEST_F(RateServerTest, LogsOneLinePerRequest) {
         log = server_->log();
     }
     EXPECT_NE(log.find("127.0.0.1 GET /7520Rates/112016.rate?log-probe 200"), std::string::npos) << log;
+}
+
+TEST_F(RateServerTest, SlowAndMalformedConnectionsShutNoOneOut) {
+    // More than any pool of workers would hold: heads that never end, and garbage left unanswered.
+    std::vector<HeldConnection> held;
+    for (int i = 0; i < 32; ++i) {
+        held.emplace_back(server_->port(), "GET /7520Rates/12016.rate HTTP/1.1\r\nX-Slow: ");
+        held.emplace_back(server_->port(), "GARBAGE\r\n\r\n");
+    }
+    for (int i = 0; i < 3; ++i) {
+        const auto start = Clock::now();
+        EXPECT_EQ(StatusOf(Raw("/7520Rates/12016.rate")), 200);
+        EXPECT_LT(Clock::now() - start, 1s);  // long before any read time-out could free a worker
+    }
+}
+
+TEST_F(RateServerTest, RefusalsCloseTheConnectionAnswersKeepIt) {
+    struct Case {
+        const char* request;
+        int status;
+        bool closed;
+    } cases[] = {
+        {"GARBAGE\r\n\r\n", 400, true},
+        {"GET /7520Rates/12016.rate HTTP/1.1 extra\r\n\r\n", 400, true},
+        {"GET /7520Rates/../x HTTP/1.1\r\nHost: x\r\n\r\n", 400, true},
+        {"GET /7520Rates/12016.rate HTTP/9.9\r\n\r\n", 505, true},
+        {"GET /7520Rates/12016.rate HTTP/1.1\r\nbad header\r\n\r\n", 400, true},
+        {"GET /7520Rates/12016.rate HTTP/1.1\r\nContent-Length: x\r\n\r\n", 400, true},
+        {"DELETE /7520Rates/12016.rate HTTP/1.1\r\nHost: x\r\n\r\n", 405, true},
+        {"GET /7520Rates/12016.rate HTTP/1.0\r\n\r\n", 200, true},
+        {"GET /7520Rates/12016.rate HTTP/1.1\r\nHost: x\r\n\r\n", 200, false},
+        {"GET /nothing HTTP/1.1\r\nHost: x\r\n\r\n", 404, false},
+        {"GET /7520Rates/12016.rate HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", 200, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        const auto talk = RawUntilClosed(server_->port(), c.request, c.closed ? 3s : 300ms);
+        EXPECT_EQ(StatusOf(talk.received), c.status);
+        EXPECT_EQ(talk.closedByServer, c.closed);
+    }
+}
+
+TEST_F(RateServerTest, PipelinedRequestsAreAnsweredInOrder) {
+    const auto talk = RawUntilClosed(server_->port(),
+                                     "GET /7520Rates/12016.rate HTTP/1.1\r\nHost: x\r\n\r\n"
+                                     "HEAD /7520Rates/112016.rate HTTP/1.1\r\nHost: x\r\n\r\n"
+                                     "GET /7520Rates/112016.rate HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_TRUE(talk.closedByServer);
+    const std::string& r = talk.received;
+    const auto first = r.find("\r\n\r\n2.2HTTP/1.1 200 OK\r\n");  // HEAD: a length, no body
+    ASSERT_NE(first, std::string::npos) << r;
+    EXPECT_NE(r.find("Content-Length: 3\r\n", first), std::string::npos);
+    EXPECT_EQ(r.substr(r.size() - 7), "\r\n\r\n1.6");
+}
+
+TEST_F(RateServerTest, RangesAreIgnored) {
+    // Many overlapping ranges once made a reply thousands of times the size of the request.
+    std::string ranges = "Range: bytes=0-";
+    for (int i = 0; i < 1500; ++i) ranges += ",0-";
+    const std::string reply = Raw("/7520.htm", ranges + "\r\n");
+    EXPECT_EQ(StatusOf(reply), 200);
+    const auto page = HttpGet(Section7520PageUrl(server_->base()));
+    ASSERT_TRUE(page.ok);
+    EXPECT_EQ(reply.substr(reply.find("\r\n\r\n") + 4), page.body);
+}
+
+TEST(RateServerProcess, RequestLogIsBoundedInRateAndSize) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("arvale-rated-log-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path log = dir / "requests.log";
+    {
+        auto server = ChildServer::Start(ARVALE_TEST_DATA_DIR, {"--log", log.string(), "--log-size", "4096"});
+        std::string burst;
+        for (int i = 0; i < 600; ++i) burst += "GET /7520Rates/12016.rate HTTP/1.1\r\nHost: x\r\n\r\n";
+        burst += "GET /7520Rates/12016.rate HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+        ASSERT_TRUE(RawUntilClosed(server->port(), burst).closedByServer);
+        std::this_thread::sleep_for(1300ms);  // the count of the unlogged ones follows when their second is over
+        EXPECT_EQ(server->Stop(SIGTERM), 0);
+    }
+    const auto slurp = [](const fs::path& p) {
+        std::ifstream in(p);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string current = slurp(log), older = slurp(log.string() + ".1");
+    EXPECT_LE(current.size(), 4096u);
+    EXPECT_FALSE(older.empty());
+    EXPECT_LE(older.size(), 4096u);
+    EXPECT_NE((older + current).find("more requests in that second not logged"), std::string::npos) << current;
+    fs::remove_all(dir);
 }
 
 TEST(RateServerProcess, StopsCleanlyOnSigintAndSigterm) {
