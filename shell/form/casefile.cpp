@@ -1,20 +1,20 @@
 // Case files: a flat run of N reals, the first the calculator's code, all 8-byte or all 6-byte.
 // Opening reads and decodes every value before touching a field, so a short or foreign file
-// leaves the window exactly as it was. Saving gathers every value first, then writes a temporary
-// file beside the target and renames it over the target only once all of it is on disk, so a
-// failed save (no permission, full disk) never leaves a truncated case behind.
+// leaves the window exactly as it was. Saving gathers every value first, then replaces the file all
+// or nothing (core/user_file.h), so a failed save (no permission, full disk) never leaves a truncated
+// case behind, and a read-only file, a device or a pipe is refused.
+
+#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string_view>
 #include <vector>
 
 #include "core/numbers.h"
 #include "core/real48.h"
+#include "core/user_file.h"
 #include "shell/form/calculator.h"
 #include "shell/form/casefile.h"
 
@@ -22,23 +22,22 @@ namespace arvale::form {
 
 namespace {
 
-// The runtime's I/O message with the system's own words after it ("I/O error 13: Permission denied").
-RuntimeError IoFault(int err) {
-    return RuntimeError(std::string(IoError(err).what()) + ": " + std::strerror(err));
+// The runtime's I/O message with the system's own words after it ("I/O error 13: Permission denied");
+// a file we refuse ourselves is named with our reason ("I/O error: /dev/full: it is a device, not a file").
+RuntimeError IoFault(const UserFileError& e) {
+    if (e.code() != 0) return RuntimeError(std::string(IoError(e.code()).what()) + ": " + e.reason());
+    return RuntimeError("I/O error: " + e.path() + ": " + e.reason());
 }
 
 // Reads at most `limit` bytes: a case file is a few hundred bytes, and a huge file picked by
-// mistake must not be pulled into memory.
+// mistake must not be pulled into memory. Only a regular file is read, so a pipe or a device picked
+// by mistake cannot hang the window.
 std::vector<unsigned char> ReadHead(const std::string& path, std::size_t limit) {
-    // Non-blocking so that a pipe or device picked by mistake cannot hang the window; only a
-    // regular file is read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw IoFault(errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
-        throw IoFault(err);
+    int fd = -1;
+    try {
+        fd = OpenRegularFileForReading(path);
+    } catch (const UserFileError& e) {
+        throw IoFault(e);
     }
     std::vector<unsigned char> bytes(limit);
     std::size_t got = 0;
@@ -48,7 +47,7 @@ std::vector<unsigned char> ReadHead(const std::string& path, std::size_t limit) 
             if (errno == EINTR) continue;
             const int err = errno;
             ::close(fd);
-            throw IoFault(err);
+            throw IoFault(UserFileError(path, err, std::strerror(err)));
         }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
@@ -56,13 +55,6 @@ std::vector<unsigned char> ReadHead(const std::string& path, std::size_t limit) 
     ::close(fd);
     bytes.resize(got);
     return bytes;
-}
-
-std::string DirectoryOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
 }
 
 }  // namespace
@@ -164,51 +156,10 @@ void CalculatorForm::writeCaseFile(const std::string& path, const std::vector<do
         }
     }
 
-    std::string tmp = path + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) throw IoFault(errno);
-    auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        throw IoFault(err);
-    };
-
-    // The new file gets the old file's permissions, or the usual ones for a new file.
-    struct stat st {};
-    mode_t mode;
-    if (::stat(path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd, mode) != 0) fail(errno);
-
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) fail(errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        throw IoFault(err);
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        throw IoFault(err);
-    }
-    // Make the rename itself durable; a failure here no longer endangers either file.
-    if (const int dir = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    try {
+        ReplaceFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    } catch (const UserFileError& e) {
+        throw IoFault(e);
     }
 }
 

@@ -48,8 +48,11 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     // Standard input is empty, so a run that waited for the user would end instead of hanging.
-    CliOutcome run(const char* program, const std::vector<std::string>& args) {
-        std::string cmd = Quote(program);
+    // `env` holds NAME=VALUE settings for this run only.
+    CliOutcome run(const char* program, const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+        std::string cmd;
+        for (const auto& e : env) cmd += Quote(e) + " ";
+        cmd = (env.empty() ? "" : "env " + cmd) + Quote(program);
         for (const auto& a : args) cmd += " " + Quote(a);
         cmd += " >" + Quote((dir / "out").string()) + " 2>" + Quote((dir / "err").string()) + " </dev/null";
         const int raw = std::system(cmd.c_str());

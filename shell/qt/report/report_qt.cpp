@@ -1,5 +1,7 @@
 #include "shell/qt/report/report_qt.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -13,11 +15,13 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+
+#include "core/user_file.h"
 
 namespace arvale::report {
 namespace {
@@ -49,13 +53,14 @@ QPageLayout LayoutOf(const PreparedPage& page) {
                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-void WriteFile(const QString& path, const std::string& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly))
-    Fail(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
-  if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-      !file.commit())
-    Fail(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+// Every export goes through the program's one writer of user files: all or nothing, the old file kept
+// byte for byte when the disk is full, no device or pipe replaced, a read-only file refused.
+void WriteFile(const QString& path, std::string_view bytes) {
+  try {
+    ReplaceFile(QFile::encodeName(path).toStdString(), bytes);
+  } catch (const UserFileError& e) {
+    Fail(QStringLiteral("Could not write %1: %2").arg(path, QString::fromStdString(e.reason())));
+  }
 }
 
 // Paints all pages on a paged device (PDF writer or printer) whose origin is the sheet's corner.
@@ -146,11 +151,13 @@ void PaintPage(QPainter& painter, const PreparedPage& page, double dotsPerMm) {
 void WritePdf(const PreparedReport& report, const QString& path) {
   RequireGuiApplication();
   if (report.pages.empty()) Fail(QStringLiteral("The report has no pages."));
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly))
-    Fail(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+  // The whole document is drawn in memory first (a report is a few hundred kilobytes at most), so the
+  // file is written in one piece or not at all.
+  QByteArray pdf;
   {
-    QPdfWriter writer(&file);
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
     writer.setCreator(QStringLiteral("Arvale"));
     writer.setTitle(ToQ(report.name));
     writer.setResolution(1200);
@@ -160,7 +167,7 @@ void WritePdf(const PreparedReport& report, const QString& path) {
     PaintPages(report, writer, painter);
     painter.end();
   }
-  if (!file.commit()) Fail(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+  WriteFile(path, std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())));
 }
 
 void WriteRtf(const PreparedReport& report, const QString& path) { WriteFile(path, ToRtf(report)); }

@@ -21,8 +21,9 @@ namespace arvale::report {
 // to the millimetre (fonts are sized so that a 12 pt item is 12 pt on paper at that scale).
 void PaintPage(QPainter& painter, const PreparedPage& page, double dotsPerMm);
 
-// Files. Each write replaces `path` only when it succeeded, so a failed export never leaves a
-// half-written file behind.
+// Files, all written through the program's one writer of user files (core/user_file.h): `path` is
+// replaced only when the whole file is on disk, so a failed export (a full disk) leaves the old file
+// as it was; a read-only file, a device or a named pipe is refused.
 void WritePdf(const PreparedReport& report, const QString& path);
 void WriteRtf(const PreparedReport& report, const QString& path);
 void WriteCsv(const PreparedReport& report, const QString& path);  // fails when there is no schedule

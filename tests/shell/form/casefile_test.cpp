@@ -210,14 +210,18 @@ TEST_F(CaseFileTest, MissingFileOrFolderReportsTheSystemError) {
     }
 }
 
-TEST_F(CaseFileTest, PipeIsRefusedInsteadOfWaitedOn) {
+TEST_F(CaseFileTest, PipeOrDeviceIsRefusedInsteadOfWaitedOn) {
     ASSERT_EQ(::mkfifo(path("pipe.qv2").c_str(), 0600), 0);
     const auto before = Snapshot(form);
-    open(path("pipe.qv2"));
-    const Strings shown = messages();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].rfind("I/O error ", 0), 0u) << shown[0];
-    EXPECT_EQ(Snapshot(form), before);
+    const std::pair<std::string, std::string> cases[] = {
+        {path("pipe.qv2"), "I/O error: " + path("pipe.qv2") + ": it is a named pipe, not a file"},
+        {"/dev/zero", "I/O error: /dev/zero: it is a device, not a file"},
+    };
+    for (const auto& [file, message] : cases) {
+        open(file);
+        EXPECT_EQ(messages(), Strings{message});
+        EXPECT_EQ(Snapshot(form), before);
+    }
 }
 
 TEST_F(CaseFileTest, DialogsStartWithTheLayoutsNames) {
