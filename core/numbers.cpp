@@ -303,15 +303,55 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Length of the UTF-8 character starting at s[0], or 0 when the bytes there are not one.
+std::size_t Utf8Length(std::string_view s) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char lead = b(0);
+  std::size_t n = 0;
+  unsigned int min = 0, cp = 0;
+  if (lead < 0x80) return 1;
+  if ((lead & 0xE0) == 0xC0) n = 2, min = 0x80, cp = lead & 0x1F;
+  else if ((lead & 0xF0) == 0xE0) n = 3, min = 0x800, cp = lead & 0x0F;
+  else if ((lead & 0xF8) == 0xF0) n = 4, min = 0x10000, cp = lead & 0x07;
+  else return 0;
+  if (s.size() < n) return 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    if ((b(i) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b(i) & 0x3F);
+  }
+  // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+  if (cp < min || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0;
+  return n;
+}
+
 [[noreturn]] void FailInteger(const std::string& text) {
-  throw ConvertError("'" + text + "' is not a valid integer value");
+  throw ConvertError("'" + BriefText(text) + "' is not a valid integer value");
 }
 
 [[noreturn]] void FailFloat(const std::string& text) {
-  throw ConvertError("'" + text + "' is not a valid floating point value");
+  throw ConvertError("'" + BriefText(text) + "' is not a valid floating point value");
 }
 
 }  // namespace
+
+std::string BriefText(std::string_view text, std::size_t maxChars) {
+  std::string out;
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    if (chars == maxChars) return out + "...";
+    const std::size_t n = Utf8Length(text.substr(i));
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (n == 0 || byte < 0x20 || byte == 0x7f) {
+      out += '?';
+      ++i;
+    } else {
+      out.append(text.substr(i, n));
+      i += n;
+    }
+    ++chars;
+  }
+  return out;
+}
 
 int StrToInt(const std::string& text) {
   size_t p = 0;

@@ -6,8 +6,10 @@
 // error text reads the same in every window and in every report.
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace arvale {
 
@@ -144,11 +146,16 @@ std::string FormatShortestReal48(double v);
 // Conversions
 // ---------------------------------------------------------------------------
 
+// A text as a message may quote it: control characters and bytes that are not UTF-8 become '?', and
+// beyond `maxChars` characters it is cut (between characters) and ends in "...". A typed value
+// passes unchanged; a megabyte of server reply becomes a line.
+std::string BriefText(std::string_view text, std::size_t maxChars = 40);
+
 // Decimal integer: leading blanks allowed, then an optional sign and at least
 // one digit, nothing after (trailing blanks fail, as do "$", "," and the
 // empty text). Hexadecimal forms are not accepted: an age typed as "$20" is
 // a mistake, not 32. Outside the 32-bit range fails too.
-// Throws ConvertError("'TEXT' is not a valid integer value").
+// Throws ConvertError("'TEXT' is not a valid integer value"), TEXT as BriefText gives it.
 int StrToInt(const std::string& text);
 
 // Decimal number with '.' as the decimal separator: blanks allowed on both
@@ -156,7 +163,7 @@ int StrToInt(const std::string& text);
 // accepted), optional exponent "e"/"E" with optional sign and digits.
 // Fails on "", "abc", "2.2.2", "1,000", "$5", "1e" and on values beyond the
 // range of an 8-byte real; too small a value reads as 0.
-// Throws ConvertError("'TEXT' is not a valid floating point value").
+// Throws ConvertError("'TEXT' is not a valid floating point value"), TEXT as BriefText gives it.
 double StrToFloat(const std::string& text);
 
 }  // namespace arvale

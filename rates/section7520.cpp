@@ -8,27 +8,70 @@
 
 namespace arvale::rates {
 
+namespace {
+
+// What the rate box makes of a rate within the bounds: the rate in tenths, rounded as "%.0f" rounds,
+// and whether its hundredths had a digit other than 0 (2.25 is 23 tenths with a stray hundredth).
+struct BoxTenths {
+    int tenths = 0;
+    bool strayHundredth = false;
+};
+
+BoxTenths TenthsOf(double percent) {
+    // The last digit of the rounded text decides, so no large value can overflow an int here.
+    BoxTenths t;
+    t.strayHundredth = FormatFixed(percent * 100, 0).back() != '0';
+    t.tenths = StrToInt(FormatFixed(percent * 10, 0));
+    return t;
+}
+
+}  // namespace
+
+bool WithinRateBounds(double percent) { return std::isfinite(percent) && percent >= 0 && percent <= kMaxRatePercent; }
+
+bool IsStoredRate(double percent) {
+    if (!WithinRateBounds(percent)) return false;
+    const BoxTenths t = TenthsOf(percent);
+    // 1e-320 rounds to 0 tenths but is no rate of 0: only 0 itself is.
+    return !t.strayHundredth && (t.tenths > 0 || percent == 0);
+}
+
+bool IsPublishedRate(double percent) {
+    if (!WithinRateBounds(percent)) return false;
+    const BoxTenths t = TenthsOf(percent);
+    return !t.strayHundredth && t.tenths > 0 && t.tenths % 2 == 0;
+}
+
+void CheckServerRate(const std::string& reply, YearMonth month) {
+    if (reply == kUnissuedReply) return;
+    if (!IsPublishedRate(StrToFloat(reply)))
+        throw RuntimeError(std::string(kImproperRateMessage) + " from the rate server for " + MonthLabelText(month) +
+                           ": '" + BriefText(reply) + "'");
+}
+
 std::optional<RateValidation> ValidateSection7520Rate(const std::string& boxText,
                                                       const std::string& retrievedRateText) {
     if (boxText.empty()) return std::nullopt;
 
     RateValidation out;
     double r = StrToFloat(boxText);
-    if (!std::isfinite(r)) throw ConvertError("'" + boxText + "' is not a valid floating point value");
-
-    // Hundredths first: a second decimal that is not 0 is already improper.
-    // The last digit of the rounded text decides, so huge values cannot overflow an int here.
-    std::string hundredths = FormatFixed(r * 100, 0);
-    if (hundredths.back() != '0') {
-        ++out.improperMessages;
+    if (!WithinRateBounds(r)) {
+        // A negative rate or one no month ever had: improper whatever its decimals, and left as typed
+        // (its tenths may not even fit a number).
+        out.text = boxText;
+        out.improperMessages = 1;
+        out.focusBack = true;
+        out.monthLabelVisible = out.text == retrievedRateText;
+        return out;
     }
 
-    // Then tenths: the published rates are even tenths. "%.0f" rounds half away
-    // from zero, so 2.25 becomes 23 tenths and is reported a second time.
-    std::string tenthsText = FormatFixed(r * 10, 0);
-    int k = StrToInt(tenthsText);
-    r = k / 10.0;
-    if (k % 2 != 0) ++out.improperMessages;
+    // Hundredths first: a second decimal that is not 0 is already improper. Then tenths: the
+    // published rates are even tenths. "%.0f" rounds half away from zero, so 2.25 becomes 23 tenths
+    // and is reported a second time.
+    const BoxTenths t = TenthsOf(r);
+    if (t.strayHundredth) ++out.improperMessages;
+    r = t.tenths / 10.0;
+    if (t.tenths % 2 != 0) ++out.improperMessages;
     out.text = FormatFixed(r, 1);
 
     out.focusBack = out.improperMessages > 0;

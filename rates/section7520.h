@@ -13,6 +13,12 @@ namespace arvale::rates {
 
 using TimePoint = std::chrono::system_clock::time_point;
 
+struct YearMonth {
+    int year = 0;
+    int month = 0;  // 1 .. 12
+    friend bool operator==(const YearMonth&, const YearMonth&) = default;
+};
+
 // Outcome of leaving the rate box. The window turns improperMessages into that
 // many "Improper Section 7520 rate" error boxes.
 struct RateValidation {
@@ -24,17 +30,31 @@ struct RateValidation {
 
 inline constexpr const char* kImproperRateMessage = "Improper Section 7520 rate";
 
+// The bounds every Section 7520 rate is held to, typed, opened from a case file or fetched: never
+// below 0 and at most 30 percent, far above any rate ever published (11.6 at the highest). A rate of
+// 0 is within them: Calculate then stops with the runtime's division fault, as it always has.
+inline constexpr double kMaxRatePercent = 30.0;
+bool WithinRateBounds(double percent);
+
+// A rate read from a case file: within the bounds and a whole number of tenths, as the rate box
+// leaves every rate it has checked (an odd tenth a user kept after the warning included).
+bool IsStoredRate(double percent);
+
+// A rate a rate server may answer: within the bounds, above 0 and an even number of tenths.
+bool IsPublishedRate(double percent);
+
+// Checks one month's reply of the rate server before anything uses it: "Unissued" or a published
+// rate. Text that is not a number throws the runtime's ConvertError (the reply quoted briefly); a
+// number that cannot be a rate throws RuntimeError("Improper Section 7520 rate from the rate server
+// for January, 2016: '99999'").
+void CheckServerRate(const std::string& reply, YearMonth month);
+
 // Checks that the typed rate is a multiple of 0.2 percent and normalises it to
 // one decimal. Returns nothing for an empty box (nothing happens then). Text
-// that is not a number throws the runtime's ConvertError.
+// that is not a number throws the runtime's ConvertError. A rate outside the
+// bounds is improper once and left as typed.
 std::optional<RateValidation> ValidateSection7520Rate(const std::string& boxText,
                                                       const std::string& retrievedRateText);
-
-struct YearMonth {
-    int year = 0;
-    int month = 0;  // 1 .. 12
-    friend bool operator==(const YearMonth&, const YearMonth&) = default;
-};
 
 // "January" .. "December"; throws std::out_of_range for any other month.
 const std::string& MonthName(int month);

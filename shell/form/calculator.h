@@ -59,6 +59,7 @@ private:
 struct CaseField {
     std::function<double()> get;        // may throw the runtime's conversion message
     std::function<void(double)> set;
+    std::string control{};              // the field it fills, when it fills one
 };
 
 enum class CaseWidth { Double, DoubleOrOlderReal48, Real48 };
@@ -147,6 +148,9 @@ public:
     // messages. Returns false when the code did not match (the message has been shown).
     bool openCaseFileAt(const std::string& path);
     void saveCaseFileAt(const std::string& path);  // throws on any failure; the old file stays intact
+    // A value a case file may hold for `control`: opening a file whose value fails `proper` shows
+    // `message` and changes nothing, as a file of another calculator does.
+    void checkOpenedValue(std::string control, std::function<bool(double)> proper, std::string message);
     // While a case file is being read: a number in its shortest decimal form at the file's width
     // (a 6-byte 2.2 shows "2.2", not "2.2000000000000002").
     std::string caseValueText(double v) const;
@@ -191,6 +195,11 @@ private:
     void runCalculationAfterOpen();
     bool readingReal48_ = false;
     bool current_ = false;
+    struct OpenedValueCheck {
+        std::function<bool(double)> proper;
+        std::string message;
+    };
+    std::map<std::string, OpenedValueCheck> openedValueChecks_;  // by control
     std::vector<ToolButton> toolbar_;
     ChildMenu menuNames_;
 };

@@ -97,7 +97,16 @@ bool CalculatorForm::openCaseFileAt(const std::string& path) {
     for (std::size_t k = 0; k < values; ++k)
         read[k] = real48 ? DecodeReal48(bytes.data() + k * width) : DecodeDouble(bytes.data() + k * width);
 
-    // Every value is in hand: only now does the window change.
+    // Every value is in hand; the ones the window holds to rules are checked before anything changes.
+    for (std::size_t k = 1; k < values; ++k) {
+        const auto check = openedValueChecks_.find(layout.fields[k - 1].control);
+        if (check != openedValueChecks_.end() && !check->second.proper(read[k])) {
+            error(check->second.message);
+            return false;
+        }
+    }
+
+    // Only now does the window change.
     readingReal48_ = real48;
     try {
         for (std::size_t k = 1; k < values; ++k)
@@ -188,19 +197,23 @@ void CalculatorForm::SaveCaseFile() {
 
 // ---- field helpers ----
 
+void CalculatorForm::checkOpenedValue(std::string control, std::function<bool(double)> proper, std::string message) {
+    openedValueChecks_[std::move(control)] = {std::move(proper), std::move(message)};
+}
+
 CaseField TextField(CalculatorForm& form, std::string name) {
     return {[&form, name] { return StrToFloat(form[name].text); },
-            [&form, name](double v) { form.setText(name, form.caseValueText(v)); }};
+            [&form, name](double v) { form.setText(name, form.caseValueText(v)); }, name};
 }
 
 CaseField FixedField(CalculatorForm& form, std::string name, int decimals) {
     return {[&form, name] { return StrToFloat(form[name].text); },
-            [&form, name, decimals](double v) { form.setText(name, FormatFixed(v, decimals)); }};
+            [&form, name, decimals](double v) { form.setText(name, FormatFixed(v, decimals)); }, name};
 }
 
 CaseField MoneyField(CalculatorForm& form, std::string name, int decimals) {
     return {[&form, name] { return form.amount(name); },
-            [&form, name, decimals](double v) { form.setAmount(name, v, decimals); }};
+            [&form, name, decimals](double v) { form.setAmount(name, v, decimals); }, name};
 }
 
 CaseField RadioField(CalculatorForm& form, std::vector<std::pair<std::string, int>> codes) {
@@ -233,7 +246,8 @@ CaseField ItemField(CalculatorForm& form, std::string name, std::vector<std::pai
                         if (c.items[k] == item) form.setItemIndex(name, static_cast<int>(k));
                     return;
                 }
-            }};
+            },
+            name};
 }
 
 CaseField WholeNumberField(CalculatorForm& form, std::string name) {
@@ -241,7 +255,7 @@ CaseField WholeNumberField(CalculatorForm& form, std::string name) {
                 const std::string& text = form[name].text;
                 return IsBlank(text) ? 0.0 : StrToFloat(text);
             },
-            [&form, name](double v) { form.setText(name, FormatGeneral(v)); }};
+            [&form, name](double v) { form.setText(name, FormatGeneral(v)); }, name};
 }
 
 CaseField DateField(CalculatorForm& form, std::string name) {

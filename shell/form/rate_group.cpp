@@ -55,6 +55,8 @@ void RateGroup::add(RateGroupOptions options) {
     options_ = std::move(options);
     addControls();
     wireHandlers();
+    // A case file's rate meets the bounds before the window takes any of its values.
+    form_.checkOpenedValue(kRate, rates::IsStoredRate, rates::kImproperRateMessage);
     added_ = true;
 }
 
@@ -133,7 +135,13 @@ void RateGroup::fillYears() {
     form_.setItemIndex(kYearPicker, it == years.items.end() ? -1 : static_cast<int>(it - years.items.begin()));
 }
 
-double RateGroup::rate() const { return StrToFloat(form_[kRate].text); }
+double RateGroup::rate() const {
+    // The box may still hold a rate its check refused (the message was shown, the user went on to
+    // Calculate): one outside the bounds is not calculated with. An improper tenth is, as it always was.
+    const double percent = StrToFloat(form_[kRate].text);
+    if (!rates::WithinRateBounds(percent)) throw RuntimeError(rates::kImproperRateMessage);
+    return percent;
+}
 
 bool RateGroup::choosing() const { return threeMonth() && form_[kChoiceBox].visible; }
 
@@ -265,7 +273,7 @@ void RateGroup::fetchSingle(rates::YearMonth ym, bool fromPanel) {
         if (fromPanel) form_.setFocus(kMonthPicker);  // the panel stays open for another month
         return;
     }
-    StrToFloat(reply);  // a reply that is not a rate stops here, before the box changes
+    rates::CheckServerRate(reply, ym);  // a reply that is not a rate stops here, before the box changes
 
     form_.setText(kRate, reply);
     retrievedRateText_ = reply;
@@ -313,7 +321,13 @@ void RateGroup::fetchThreeMonths(rates::YearMonth base, bool fromPanel) {
         if (fromPanel) form_.setFocus(kMonthPicker);  // the panel stays open for another month
         return;
     }
-    // Replies that are not rates stop here, before anything on the window changes.
+    // Replies that are not rates stop here, before anything on the window changes; each is checked as
+    // the election would use it.
+    month = base;
+    for (const std::string& reply : in.replies) {
+        rates::CheckServerRate(in.cutTo8 ? reply.substr(0, 8) : reply, month);
+        month = rates::PreviousMonth(month);
+    }
     rates::ThreeMonthChoice election = rates::ChooseThreeMonthRate(in);
 
     for (int i = 0; i < 3; ++i) form_[kChoiceButtons[i]].caption = election.captions[i];

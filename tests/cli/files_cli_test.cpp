@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "run_cli.h"
@@ -117,6 +118,20 @@ TEST_F(FilesCli, SaveThroughASymbolicLinkWritesTheFileItNames) {
     EXPECT_EQ(fs::file_size(real), 3u * 8u);
     r = fixture({"TCliFixture", "--json", "--open", link.string()});
     EXPECT_NE(r.out.find("\"interestrate\": \"4.4\""), std::string::npos) << r.out;
+}
+
+TEST_F(FilesCli, CaseFileWithAnImpossibleRateIsRefused) {
+    const fs::path file = dir / "case.qv2";
+    ASSERT_EQ(calc({"TForm1", "interestrate=2.2", "agestring1=65", "--save", file.string()}).status, 0);
+    std::string bytes = Slurp(file);
+    for (double rate : {1e308, 1e-320, -1.0}) {
+        std::memcpy(bytes.data() + 8, &rate, sizeof rate);  // the rate is the value after the code
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        CliOutcome r = calc({"--open", file.string()});
+        EXPECT_EQ(r.status, 1) << rate;
+        EXPECT_EQ(r.err, "error: Improper Section 7520 rate\n") << rate;
+        EXPECT_EQ(r.out.find("0."), std::string::npos) << r.out;
+    }
 }
 
 }  // namespace

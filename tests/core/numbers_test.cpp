@@ -213,6 +213,25 @@ TEST(StrToFloat, RejectsEverythingElseWithTheRuntimeMessage) {
   EXPECT_THROW(StrToFloat("2.2.2"), ConvertError);
 }
 
+TEST(BriefText, QuotesAnyTextAsOneShortLineOfValidUtf8) {
+  const struct {
+    std::string text;
+    std::string brief;
+  } cases[] = {
+      {"2.2", "2.2"},
+      {"caf\xc3\xa9", "caf\xc3\xa9"},                              // whole characters pass
+      {std::string("a\0b\nc", 5), "a?b?c"},                       // a NUL or a line break is no cut
+      {"\xff\xc3(\xe2\x82", "?" "?(?" "?"},                       // bytes that are not UTF-8
+      {"\xed\xa0\x80", "???"},                                    // nor is a surrogate
+      {std::string(41, 'x'), std::string(40, 'x') + "..."},
+      {std::string(40, 'x'), std::string(40, 'x')},
+      {std::string(39, 'x') + "\xc3\xa9\xc3\xa9", std::string(39, 'x') + "\xc3\xa9..."},  // cut between characters
+  };
+  for (const auto& c : cases) EXPECT_EQ(BriefText(c.text), c.brief) << c.text;
+  EXPECT_EQ(MessageOf([] { StrToInt(std::string(1 << 20, '9')); }),
+            "'" + std::string(40, '9') + "...' is not a valid integer value");
+}
+
 // --- Faults ---------------------------------------------------------------------
 
 TEST(Faults, FloatGuardReportsTheRaisedFlag) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <limits>
 
 #include "core/numbers.h"
 
@@ -41,6 +42,12 @@ TEST(ValidateSection7520Rate, NormalisesToOneDecimalAndCountsImproperMessages) {
         {"2.20", "2.2", "2.2", 0, true},
         {"2.4", "2.2", "2.4", 0, false},
         {"2.3", "2.3", "2.3", 1, true},
+        // Outside the bounds: improper once whatever the decimals, and left as typed.
+        {"-0.2", "", "-0.2", 1, false},
+        {"-5", "", "-5", 1, false},
+        {"30.2", "", "30.2", 1, false},
+        {"1e308", "", "1e308", 1, false},
+        {"30", "", "30.0", 0, false},  // the ceiling itself is within
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("typed '") + c.typed + "', retrieved '" + c.retrieved + "'");
@@ -63,6 +70,65 @@ TEST(ValidateSection7520Rate, EmptyBoxDoesNothingAndTextIsAConversionFault) {
         } catch (const ConvertError& e) {
             EXPECT_EQ(std::string(e.what()), std::string("'") + bad + "' is not a valid floating point value");
         }
+    }
+}
+
+// One rule for the bounds, for the case-file reading and for the rate server's replies.
+TEST(RateBounds, StoredAndPublishedRates) {
+    struct Case {
+        double percent;
+        bool stored;
+        bool published;
+    } cases[] = {
+        {2.2, true, true},
+        {2.2000000000000002, true, true},     // an 8-byte 2.2 read back
+        {2.1999999999990541, true, true},     // a 6-byte 2.2 read back
+        {2.3, true, false},                   // an odd tenth kept after the warning
+        {0.0, true, false},                   // Calculate's division fault, never a server's answer
+        {30.0, true, true},
+        {2.25, false, false},
+        {1e-320, false, false},
+        {-1, false, false},
+        {-0.2, false, false},
+        {30.2, false, false},
+        {99999, false, false},
+        {1e308, false, false},
+        {std::numeric_limits<double>::infinity(), false, false},
+        {std::numeric_limits<double>::quiet_NaN(), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.percent);
+        EXPECT_EQ(IsStoredRate(c.percent), c.stored);
+        EXPECT_EQ(IsPublishedRate(c.percent), c.published);
+    }
+}
+
+TEST(RateBounds, ServerRepliesThatCannotBeRatesAreNamedBriefly) {
+    const YearMonth june{2016, 6};
+    EXPECT_NO_THROW(CheckServerRate("2.2", june));
+    EXPECT_NO_THROW(CheckServerRate("Unissued", june));
+    const std::pair<std::string, std::string> improper[] = {
+        {"-5", "'-5'"}, {"99999", "'99999'"}, {"2.25", "'2.25'"}, {"0.0", "'0.0'"}, {"22222222", "'22222222'"},
+    };
+    for (const auto& [reply, quoted] : improper) {
+        try {
+            CheckServerRate(reply, june);
+            ADD_FAILURE() << reply << " accepted";
+        } catch (const ConvertError&) {
+            ADD_FAILURE() << reply << " is a number";
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(std::string(e.what()), "Improper Section 7520 rate from the rate server for June, 2016: " + quoted);
+        }
+    }
+    // A megabyte of text with a NUL in it is quoted as a line.
+    std::string flood = "2.2";
+    flood += '\0';
+    flood += std::string(1 << 20, 'x');
+    try {
+        CheckServerRate(flood, june);
+        ADD_FAILURE() << "accepted";
+    } catch (const ConvertError& e) {
+        EXPECT_EQ(std::string(e.what()), "'2.2?" + std::string(36, 'x') + "...' is not a valid floating point value");
     }
 }
 

@@ -9,9 +9,16 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <unistd.h>
+
 #include "core/numbers.h"
+#include "core/real48.h"
 #include "rates/rate_client.h"
 #include "rates/section7520.h"
+#include "shell/form/casefile.h"
 
 namespace arvale::form {
 namespace {
@@ -27,6 +34,9 @@ public:
         rates.add(std::move(options));
         add(Edit("termlength", "Term", ""));
         add(Button("calcbutton", kCalculateCaption));
+        caseFile.extension = "rtt";
+        caseFile.code = 7;
+        caseFile.fields = {TextField(*this, "interestrate"), TextField(*this, "termlength")};
         on("FormCreate", [this] { rates.create(); });
         on("calcbuttonClick", [this] {
             if (!rates.applyPendingChoice()) return;
@@ -552,6 +562,94 @@ TEST_F(RateGroupTest, ThreeMonthsStopsOnAFailedOrMeaninglessReply) {
     EXPECT_EQ(services.takeMessages(),
               std::vector<std::string>{"You must be connected to the Internet to use this feature"});
     EXPECT_EQ(w->focused(), "interestrate");
+}
+
+TEST_F(RateGroupTest, ImpossibleRepliesLeaveTheRateAsItWas) {
+    const std::string longBody = "22222222" + std::string(5000, '2');
+    struct Case {
+        RateGroupOptions options;
+        std::string reply;  // of May 2016, the month chosen (and the month before June in the election)
+        std::string message;
+    } cases[] = {
+        {Single(), "-5", "Improper Section 7520 rate from the rate server for May, 2016: '-5'"},
+        {Single(), "99999", "Improper Section 7520 rate from the rate server for May, 2016: '99999'"},
+        {Single(), "2.25", "Improper Section 7520 rate from the rate server for May, 2016: '2.25'"},
+        {Single(), "0.0", "Improper Section 7520 rate from the rate server for May, 2016: '0.0'"},
+        // Too many digits for any number: the runtime's conversion message, the reply quoted briefly.
+        {Single(), longBody, "'" + std::string(40, '2') + "...' is not a valid floating point value"},
+        {ThreeMonth(true), longBody, "Improper Section 7520 rate from the rate server for May, 2016: '22222222'"},
+        {ThreeMonth(true), "-0.2", "Improper Section 7520 rate from the rate server for May, 2016: '-0.2'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply.substr(0, 10));
+        reply(2016, 6, "2.2");
+        reply(2016, 5, c.reply);
+        reply(2016, 4, "2.0");
+        auto w = open(c.options);
+        w->type("interestrate", "3.0");
+        w->leave("interestrate");
+        services.takeMessages();
+        if (c.options.variant == RateVariant::Single)
+            chooseMonth(*w, "May", 2016);
+        else
+            w->click("choosecurrent");
+        EXPECT_EQ(services.takeMessages(), std::vector<std::string>{c.message});
+        EXPECT_EQ((*w)["interestrate"].text, "3.0");
+        EXPECT_EQ(w->rates.retrievedRateText(), "");
+        EXPECT_FALSE(w->rates.choosing());
+        EXPECT_FALSE((*w)["monthlabel"].visible);
+    }
+}
+
+TEST_F(RateGroupTest, RateOutsideTheBoundsIsNeverCalculatedWith) {
+    auto w = open(Single());
+    for (const char* typed : {"-0.2", "31", "1e308"}) {
+        SCOPED_TRACE(typed);
+        w->type("interestrate", typed);
+        w->leave("interestrate");
+        EXPECT_EQ(services.takeMessages(), std::vector<std::string>{"Improper Section 7520 rate"});
+        EXPECT_EQ(w->focused(), "interestrate");
+        // Pressing Calculate all the same stops at the rate.
+        w->usedRate = -1;
+        w->fire("calcbuttonClick");
+        EXPECT_EQ(services.takeMessages(), std::vector<std::string>{"Improper Section 7520 rate"});
+        EXPECT_EQ(w->usedRate, -1);
+        EXPECT_FALSE(w->resultsCurrent());
+    }
+}
+
+TEST_F(RateGroupTest, CaseFileWithAnImpossibleRateIsRefusedBeforeAnythingChanges) {
+    namespace fs = std::filesystem;
+    const fs::path file = fs::temp_directory_path() / ("arvale_rate_case_" + std::to_string(::getpid()) + ".rtt");
+    auto write = [&](double rate) {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        for (double v : {7.0, rate, 10.0}) {
+            const auto b = EncodeDouble(v);
+            out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+        }
+    };
+    auto w = open(Single());
+    const double impossible[] = {1e308, 1e-320, -1, -0.2, 30.2, 2.25, std::numeric_limits<double>::quiet_NaN(),
+                                 std::numeric_limits<double>::infinity()};
+    for (double rate : impossible) {
+        SCOPED_TRACE(rate);
+        write(rate);
+        w->type("interestrate", "4.4");
+        w->type("termlength", "5");
+        EXPECT_FALSE(w->openCaseFileAt(file.string()));
+        EXPECT_EQ(services.takeMessages(), std::vector<std::string>{"Improper Section 7520 rate"});
+        EXPECT_EQ((*w)["interestrate"].text, "4.4");
+        EXPECT_EQ((*w)["termlength"].text, "5");
+    }
+    // What the rate box itself lets through opens as before: an odd tenth kept after the warning, and 0.
+    for (double rate : {2.2, 2.3, 0.0}) {
+        SCOPED_TRACE(rate);
+        write(rate);
+        EXPECT_TRUE(w->openCaseFileAt(file.string()));
+        EXPECT_TRUE(services.takeMessages().empty());
+        EXPECT_EQ(w->usedRate, rate);
+    }
+    fs::remove(file);
 }
 
 TEST_F(RateGroupTest, FirstInputAfterRateMayDependOnTheWindow) {
