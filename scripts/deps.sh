@@ -9,6 +9,7 @@ packages=(
   libcpp-httplib-dev
   fonts-liberation poppler-utils
   xvfb xauth
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the full build (Qt view, GUI, report
-# renderer, rate server and command line) and a second tree of the unit tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# renderer, rate server and command line), a second tree of the unit tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded libFuzzer run (about a minute)
+# of the case-file reader and the 6-byte real codec.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -15,6 +16,9 @@ echo "== build"
 bash scripts/build.sh build
 echo "== tests"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+
+echo "== fuzzing (libFuzzer with the sanitizers, 25 s a target)"
+bash scripts/fuzz.sh 25
 
 echo "== build (address and undefined-behaviour sanitizers, unit tests)"
 bash scripts/build.sh build-sanitize -DARVALE_SANITIZE=ON -DARVALE_WITH_QT=OFF -DARVALE_BENCHMARKS=OFF

@@ -192,6 +192,8 @@ private:
     void enableSaveAndPreview(bool on);
     std::vector<double> gatherCaseValues();
     void writeCaseFile(const std::string& path, const std::vector<double>& values);
+    // Puts decoded values (the code first) into the fields, as Open does: their handlers run.
+    void applyCaseValues(const std::vector<double>& read, bool real48);
     void runCalculationAfterOpen();
     bool readingReal48_ = false;
     bool current_ = false;

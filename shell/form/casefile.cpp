@@ -17,6 +17,7 @@
 #include "core/user_file.h"
 #include "shell/form/calculator.h"
 #include "shell/form/casefile.h"
+#include "shell/form/registry.h"
 
 namespace arvale::form {
 
@@ -106,21 +107,40 @@ bool CalculatorForm::openCaseFileAt(const std::string& path) {
         }
     }
 
+    // Some windows read a value as they take it (a number of lives must be a whole number): a value
+    // that fails there would stop the open half-way, with the window part old case, part new. So the
+    // values go first into a fresh window of the same class, out of sight, and only when that one
+    // takes them all does this one. Its fault is the message; nothing here has changed.
+    if (Registry::instance().find(className())) {
+        RecordingServices unseen;
+        const std::unique_ptr<Form> trial = CreateWindow(className(), unseen);
+        auto* calc = dynamic_cast<CalculatorForm*>(trial.get());
+        if (calc && !calc->guarded([&] {
+                calc->applyCaseValues(read, real48);
+                calc->afterCaseFileOpened();
+            }))
+            throw RuntimeError(unseen.messages.back().text);
+    }
+
     // Only now does the window change.
+    applyCaseValues(read, real48);
+    lastCaseFile = path;
+    afterCaseFileOpened();
+    runCalculationAfterOpen();
+    return true;
+}
+
+void CalculatorForm::applyCaseValues(const std::vector<double>& read, bool real48) {
     readingReal48_ = real48;
     try {
-        for (std::size_t k = 1; k < values; ++k)
-            if (const CaseField& f = layout.fields[k - 1]; f.set) f.set(read[k]);
+        for (std::size_t k = 1; k < read.size(); ++k)
+            if (const CaseField& f = caseFile.fields[k - 1]; f.set) f.set(read[k]);
     } catch (...) {
         readingReal48_ = false;
         throw;
     }
     readingReal48_ = false;
     if (Control* label = find("monthlabel")) label->visible = false;
-    lastCaseFile = path;
-    afterCaseFileOpened();
-    runCalculationAfterOpen();
-    return true;
 }
 
 void CalculatorForm::runCalculationAfterOpen() {

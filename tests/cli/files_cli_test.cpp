@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include <cstring>
 #include <fstream>
 
+#include "core/real48.h"
 #include "run_cli.h"
 
 namespace {
@@ -120,17 +120,34 @@ TEST_F(FilesCli, SaveThroughASymbolicLinkWritesTheFileItNames) {
     EXPECT_NE(r.out.find("\"interestrate\": \"4.4\""), std::string::npos) << r.out;
 }
 
-TEST_F(FilesCli, CaseFileWithAnImpossibleRateIsRefused) {
+// A case file is taken whole or not at all: an impossible rate, or a value the window cannot take (a
+// number of lives that is not whole), leaves every input as it was.
+TEST_F(FilesCli, CaseFilesWithImpossibleValuesAreRefusedWhole) {
     const fs::path file = dir / "case.qv2";
     ASSERT_EQ(calc({"TForm1", "interestrate=2.2", "agestring1=65", "--save", file.string()}).status, 0);
-    std::string bytes = Slurp(file);
-    for (double rate : {1e308, 1e-320, -1.0}) {
-        std::memcpy(bytes.data() + 8, &rate, sizeof rate);  // the rate is the value after the code
+    const std::string saved = Slurp(file);
+    struct Case {
+        std::size_t value;  // 1 = the rate, 2 = the number of lives
+        double stored;
+        std::string error;
+    } cases[] = {
+        {1, 1e308, "error: Improper Section 7520 rate\n"},
+        {1, 1e-320, "error: Improper Section 7520 rate\n"},
+        {1, -1, "error: Improper Section 7520 rate\n"},
+        {2, 2.5, "error: '2.5' is not a valid integer value\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        std::string bytes = saved;
+        const auto encoded = arvale::EncodeDouble(c.stored);
+        bytes.replace(c.value * 8, 8, reinterpret_cast<const char*>(encoded.data()), 8);
         std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-        CliOutcome r = calc({"--open", file.string()});
-        EXPECT_EQ(r.status, 1) << rate;
-        EXPECT_EQ(r.err, "error: Improper Section 7520 rate\n") << rate;
-        EXPECT_EQ(r.out.find("0."), std::string::npos) << r.out;
+        CliOutcome r = calc({"--json", "--open", file.string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.error);
+        EXPECT_NE(r.out.find("\"inputs\": {\"interestrate\": \"\", \"numberoflivesstring\": \"1\", \"agestring1\": \"0\""),
+                  std::string::npos)
+            << r.out;
     }
 }
 
