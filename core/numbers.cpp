@@ -1,5 +1,6 @@
 #include "core/numbers.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <charconv>
 #include <cmath>
@@ -333,6 +334,35 @@ std::size_t Utf8Length(std::string_view s) {
 }
 
 }  // namespace
+
+std::size_t CharacterCount(std::string_view text) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++chars) i += std::max<std::size_t>(1, Utf8Length(text.substr(i)));
+  return chars;
+}
+
+std::string FirstCharacters(std::string_view text, std::size_t count) {
+  std::size_t i = 0;
+  for (std::size_t chars = 0; i < text.size() && chars < count; ++chars)
+    i += std::max<std::size_t>(1, Utf8Length(text.substr(i)));
+  return std::string(text.substr(0, i));
+}
+
+std::string ValidUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = Utf8Length(text.substr(i));
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";  // U+FFFD
+      ++i;
+    } else {
+      out.append(text.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
 
 std::string BriefText(std::string_view text, std::size_t maxChars) {
   std::string out;

@@ -151,6 +151,14 @@ std::string FormatShortestReal48(double v);
 // passes unchanged; a megabyte of server reply becomes a line.
 std::string BriefText(std::string_view text, std::size_t maxChars = 40);
 
+// UTF-8 text by characters, as a field's width counts them: a byte that is no part of a UTF-8
+// character counts as one.
+std::size_t CharacterCount(std::string_view text);
+// The first `count` characters, never a part of one.
+std::string FirstCharacters(std::string_view text, std::size_t count);
+// The text with every byte that is no part of a UTF-8 character replaced by U+FFFD.
+std::string ValidUtf8(std::string_view text);
+
 // Decimal integer: leading blanks allowed, then an optional sign and at least
 // one digit, nothing after (trailing blanks fail, as do "$", "," and the
 // empty text). Hexadecimal forms are not accepted: an age typed as "$20" is

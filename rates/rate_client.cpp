@@ -293,9 +293,9 @@ HttpReply HttpGet(const std::string& url, std::chrono::milliseconds connectTimeo
             case httplib::Error::Canceled:
                 if (tooLarge)
                     reply.error = "The reply of the rate server at " + where + " is too large";
-                else
-                    reply.error = "The rate server at " + where + " did not answer within " +
-                                  SecondsText(readTimeout);
+                else  // the overall limit: a reply trickled in too slowly to finish in time
+                    reply.error = "The rate server at " + where + " did not complete its answer within " +
+                                  SecondsText(connectTimeout + readTimeout);
                 break;
             case httplib::Error::SSLConnection:
             case httplib::Error::SSLLoadingCerts:
@@ -313,7 +313,8 @@ HttpReply HttpGet(const std::string& url, std::chrono::milliseconds connectTimeo
 
     reply.status = result->status;
     if (reply.status != 200) {
-        std::string reason = result->reason.empty() ? ReasonPhrase(reply.status) : result->reason;
+        // The server's own reason phrase is quoted briefly: it is whatever the server chose to send.
+        std::string reason = result->reason.empty() ? ReasonPhrase(reply.status) : BriefText(result->reason);
         reply.error = "HTTP " + std::to_string(reply.status) + (reason.empty() ? "" : " " + reason);
         return reply;
     }

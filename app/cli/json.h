@@ -4,13 +4,16 @@
 #include <string>
 #include <string_view>
 
+#include "core/numbers.h"
+
 namespace arvale::cli {
 
-// `text` as a quoted JSON string: quotes, backslashes and control characters escaped, other bytes
-// (UTF-8 text) passed through unchanged.
+// `text` as a quoted JSON string: quotes, backslashes and control characters escaped, UTF-8 text
+// passed through, and any byte that is no part of a UTF-8 character replaced by U+FFFD, so the
+// output is valid JSON whatever a field or a server put into it.
 inline std::string JsonString(std::string_view text) {
     std::string out = "\"";
-    for (char ch : text) {
+    for (char ch : ValidUtf8(text)) {
         const auto byte = static_cast<unsigned char>(ch);
         switch (ch) {
         case '"': out += "\\\""; break;

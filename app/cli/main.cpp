@@ -9,11 +9,11 @@
 // exit status says whether the calculation completed (0), was stopped by a check or a fault (1), or
 // the command line itself was wrong (2).
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <system_error>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -25,6 +25,7 @@
 #include "app/cli/cli_services.h"
 #include "app/cli/json.h"
 #include "core/real48.h"
+#include "core/user_file.h"
 #include "shell/form/calculator.h"
 #include "shell/form/date.h"
 #include "shell/form/entry.h"
@@ -80,6 +81,12 @@ const char* const kUsageText =
     "2 command-line error.\n";
 
 struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A file named on the command line that cannot be used: said with the system's reason; the usage
+// text would not help.
+struct FileProblem : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
@@ -207,9 +214,11 @@ std::string ClassForCaseFile(const std::string& path) {
     std::string extension = std::filesystem::path(path).extension().string();
     if (!extension.empty()) extension.erase(0, 1);
     unsigned char head[8] = {};
-    std::ifstream in(path, std::ios::binary);
-    in.read(reinterpret_cast<char*>(head), sizeof head);
-    const std::streamsize got = in.gcount();
+    ssize_t got = 0;
+    if (const int fd = arvale::OpenRegularFileForReading(path); fd >= 0) {
+        got = ::read(fd, head, sizeof head);
+        ::close(fd);
+    }
 
     std::vector<std::string> byExtension, byCode;
     for (const auto& wc : arvale::form::Registry::instance().all()) {
@@ -251,9 +260,12 @@ int Run(int argc, char** argv) {
     try {
         if (o.className.empty() && !o.open) throw UsageError("no window class given");
         if (o.open) {
-            std::error_code ec;
-            std::ifstream probe(*o.open, std::ios::binary);
-            if (!probe || std::filesystem::is_directory(*o.open, ec)) throw UsageError("cannot read the case file '" + *o.open + "'");
+            // Looked at, not opened: a named pipe would wait for a writer for ever.
+            try {
+                arvale::CheckRegularFile(*o.open);
+            } catch (const arvale::UserFileError& e) {
+                throw FileProblem("cannot read the case file '" + *o.open + "': " + e.reason());
+            }
         }
         if (o.className.empty()) o.className = ClassForCaseFile(*o.open);
         if (!arvale::form::Registry::instance().find(o.className))
@@ -273,6 +285,9 @@ int Run(int argc, char** argv) {
         return kUsage;
     } catch (const UsageError& e) {
         std::cerr << "arvale-calc: " << e.what() << "\n\n" << kUsageText;
+        return kUsage;
+    } catch (const FileProblem& e) {
+        std::cerr << "arvale-calc: " << e.what() << '\n';
         return kUsage;
     }
 

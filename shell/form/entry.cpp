@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/numbers.h"
 #include "shell/form/date.h"
 
 namespace arvale::form {
@@ -79,6 +80,10 @@ Entry CheckEntry(Form& form, std::string_view name, const std::string& value) {
     case ControlKind::Edit:
     case ControlKind::ComboBox:
         if (IsResultField(*c)) throw EntryError(what + " is a result field, not an input");
+        // The field would cut a longer value to its width: 4294967296 years would be entered as 42.
+        if (c->maxLength > 0 && CharacterCount(value) > static_cast<std::size_t>(c->maxLength))
+            throw EntryError(what + " takes at most " + std::to_string(c->maxLength) + " characters, not '" +
+                             BriefText(value) + "'");
         return entry;
     case ControlKind::DropDownList:
         if (std::find(c->items.begin(), c->items.end(), value) == c->items.end())

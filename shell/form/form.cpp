@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/numbers.h"
 #include "shell/form/services.h"
 
 namespace arvale::form {
@@ -368,8 +369,8 @@ void Form::type(std::string_view name, const std::string& text) {
         notify();
         return;
     }
-    std::string t = text;
-    if (c.maxLength > 0 && static_cast<int>(t.size()) > c.maxLength) t.resize(static_cast<std::size_t>(c.maxLength));
+    // A field's width counts characters, not bytes: a cut never splits one.
+    std::string t = c.maxLength > 0 ? FirstCharacters(text, static_cast<std::size_t>(c.maxLength)) : text;
     c.edited = true;
     afterTyped(c);
     if (c.text == t) {

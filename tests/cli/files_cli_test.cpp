@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "core/numbers.h"
 #include "core/real48.h"
 #include "run_cli.h"
 
@@ -149,6 +150,45 @@ TEST_F(FilesCli, CaseFilesWithImpossibleValuesAreRefusedWhole) {
                   std::string::npos)
             << r.out;
     }
+}
+
+// The case file to open is looked at before anything else: what is not a regular file is refused at
+// once (a named pipe would wait for a writer for ever), with the system's reason and no usage text.
+TEST_F(FilesCli, OpenSaysAtOnceWhyAFileCannotBeRead) {
+    const fs::path pipe = dir / "pipe.fix";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"TCliFixture", "--open", pipe.string()}, "cannot read the case file '" + pipe.string() + "': it is a named pipe, not a file"},
+        {{"--open", pipe.string()}, "cannot read the case file '" + pipe.string() + "': it is a named pipe, not a file"},
+        {{"--open", (dir / "absent.fix").string()}, "cannot read the case file '" + (dir / "absent.fix").string() + "': No such file or directory"},
+        {{"TCliFixture", "--open", dir.string()}, "cannot read the case file '" + dir.string() + "': Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        std::vector<std::string> args{"20", ARVALE_CALC_FIXTURE};  // bounded, should it ever wait again
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        CliOutcome r = run("/usr/bin/timeout", args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "arvale-calc: " + c.err + "\n");
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+// Whatever a field holds, --json prints valid UTF-8: a width counts characters, and bytes that are no
+// part of one are shown as U+FFFD.
+TEST_F(FilesCli, JsonIsValidUtf8WhateverTheInput) {
+    CliOutcome r = fixture({"TCliFixture", "--json", "agestring1=\xc3\xa9\xc3\xa9\xc3\xa9"});
+    EXPECT_EQ(r.status, 1);  // not an age, but typed whole
+    EXPECT_NE(r.out.find("\"agestring1\": \"\xc3\xa9\xc3\xa9\xc3\xa9\""), std::string::npos) << r.out;
+    EXPECT_EQ(arvale::ValidUtf8(r.out), r.out);
+
+    r = fixture({"TCliFixture", "--json", "interestrate=2\xff"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("\"interestrate\": \"2\xef\xbf\xbd\""), std::string::npos) << r.out;
+    EXPECT_EQ(arvale::ValidUtf8(r.out), r.out);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -373,6 +374,47 @@ TEST(HttpGetFailures, ServerThatHangsUpIsNotMistakenForATimeout) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, "The rate server at " + where + " closed the connection without an answer");
     EXPECT_LT(took, 1s);
+}
+
+// A server that sends its reply a byte at a time never lets the read time-out fire; the overall limit
+// does, and the message names that limit.
+TEST(HttpGetFailures, TricklingReplyIsCutOffAtTheOverallLimit) {
+    const LoopbackListener listener(4);
+    const std::string where = listener.where();
+    std::atomic<bool> stop{false};
+    std::thread trickle([fd = listener.fd(), &stop] {
+        const int peer = accept(fd, nullptr, nullptr);
+        if (peer < 0) return;
+        const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n";
+        send(peer, head.data(), head.size(), MSG_NOSIGNAL);
+        for (int i = 0; i < 100 && !stop; ++i) {
+            std::this_thread::sleep_for(50ms);
+            send(peer, "2", 1, MSG_NOSIGNAL);
+        }
+        close(peer);
+    });
+    const auto r = HttpGet("http://" + where + "/7520Rates/12016.rate", 100ms, 900ms);
+    stop = true;
+    trickle.join();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "The rate server at " + where + " did not complete its answer within 1 second");
+}
+
+TEST(HttpGetFailures, ServersReasonPhraseIsQuotedBriefly) {
+    const LoopbackListener listener(4);
+    std::thread answer([fd = listener.fd()] {
+        const int peer = accept(fd, nullptr, nullptr);
+        if (peer < 0) return;
+        char buf[4096];
+        recv(peer, buf, sizeof buf, 0);
+        const std::string reply = "HTTP/1.1 404 " + std::string(3000, 'x') + "\r\nContent-Length: 0\r\n\r\n";
+        send(peer, reply.data(), reply.size(), MSG_NOSIGNAL);
+        close(peer);
+    });
+    const auto r = HttpGet("http://" + listener.where() + "/7520Rates/12016.rate", 1s, 2s);
+    answer.join();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "HTTP 404 " + std::string(40, 'x') + "...");
 }
 
 }  // namespace
