@@ -69,13 +69,6 @@ bool HasToken(std::string_view value, std::string_view token) {
     return false;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::string PeerText(const sockaddr_storage& addr) {
     char text[INET6_ADDRSTRLEN] = "-";
     if (addr.ss_family == AF_INET)
@@ -588,20 +581,6 @@ void HttpServer::stop() {
         const ssize_t n = ::write(impl_->wakeFd, &one, sizeof one);
         (void)n;  // a full counter already wakes the loop
     }
-}
-
-std::string HttpServer::PathOf(const std::string& target) {
-    const std::string path = target.substr(0, target.find_first_of("?#"));
-    std::string out;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (path[i] == '%' && i + 2 < path.size() && HexValue(path[i + 1]) >= 0 && HexValue(path[i + 2]) >= 0) {
-            out += static_cast<char>(HexValue(path[i + 1]) * 16 + HexValue(path[i + 2]));
-            i += 2;
-        } else {
-            out += path[i];
-        }
-    }
-    return out;
 }
 
 }  // namespace arvale::rated

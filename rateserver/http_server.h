@@ -67,9 +67,6 @@ public:
     // Runs on the loop's thread a few times a second, for housekeeping of the caller's own.
     void setTick(std::function<void()> tick);
 
-    // A path without its query, percent-decoded, as the site routes it.
-    static std::string PathOf(const std::string& target);
-
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

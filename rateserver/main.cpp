@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
     HttpServer server(
         [&site](const HttpRequest& req) {
             if (IsTraversal(req.target)) return Refuse(400, "Bad Request");
-            const auto reply = site->Answer(HttpServer::PathOf(req.target));
+            const auto reply = site->Answer(arvale::rated::PathOf(req.target));
             HttpReply r;
             r.status = reply.status;
             r.contentType = reply.contentType;

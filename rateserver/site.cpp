@@ -131,6 +131,10 @@ std::string BuildGiftAnnuityPage() {
 
 }  // namespace
 
+std::string PathOf(const std::string& rawTarget) {
+    return PercentDecode(rawTarget.substr(0, rawTarget.find_first_of("?#")));
+}
+
 bool IsTraversal(const std::string& rawTarget) {
     std::string s = rawTarget;
     // Decode until nothing changes, so "%252e%252e" is caught as well as "%2e%2e".

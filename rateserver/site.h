@@ -30,6 +30,9 @@ private:
     std::string giftAnnuityPage_;
 };
 
+// The path of a request target as the site routes it: without its query, percent-decoded.
+std::string PathOf(const std::string& rawTarget);
+
 // True when a request target tries to leave the site: "..", a backslash or a
 // NUL byte, also when hidden behind percent-encoding (decoded repeatedly).
 bool IsTraversal(const std::string& rawTarget);
