@@ -1,6 +1,7 @@
 // Fuzz target: any bytes opened as a case file in a calculator window, the way the File menu's Open
-// does it, calculation included. The first byte picks the window (among those with case files, in
-// class-name order); the rest is the file.
+// does it, calculation included. The input is "CLASS\n" and the file: the class names the window
+// (so the seeds keep their window as windows are added); a line that names none picks one of the
+// windows with case files by its bytes.
 //
 // Besides the sanitizers' findings it checks the promise of opening: a file the window refuses (wrong
 // code, too short, an impossible value) leaves every control exactly as it was.
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -51,15 +53,27 @@ std::map<std::string, std::string> Snapshot(const Form& form) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::vector<std::string> windows = WindowsWithCaseFiles();
     static const std::string path = "/tmp/arvale-casefile-fuzz-" + std::to_string(::getpid());
-    if (size < 1 || windows.empty()) return 0;
+    if (windows.empty()) return 0;
+    const auto* begin = reinterpret_cast<const char*>(data);
+    const auto* newline = static_cast<const char*>(std::memchr(begin, '\n', std::min<std::size_t>(size, 32)));
+    const std::string line = newline ? std::string(begin, newline) : std::string();
+    const char* file = newline ? newline + 1 : begin;
+    std::string window;
+    if (std::find(windows.begin(), windows.end(), line) != windows.end()) {
+        window = line;
+    } else {
+        std::size_t pick = 0;
+        for (unsigned char c : line.empty() && size > 0 ? std::string(1, begin[0]) : line) pick += c;
+        window = windows[pick % windows.size()];
+    }
 
     std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
+        .write(file, static_cast<std::streamsize>(begin + size - file));
 
     arvale::form::RecordingServices services;
     services.online = false;
     services.setToday({2016, 6, 7});
-    const std::unique_ptr<Form> form = arvale::form::CreateWindow(windows[data[0] % windows.size()], services);
+    const std::unique_ptr<Form> form = arvale::form::CreateWindow(window, services);
     auto* calc = dynamic_cast<CalculatorForm*>(form.get());
     if (!calc) std::abort();
     calc->lastCaseFile.clear();
