@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "app/main_window.h"
+#include "app/rate_server_setting.h"
 #include "shell/form/registry.h"
 #include "shell/qt/form_view.h"
 #include "shell/qt/qt_services.h"
@@ -67,6 +68,7 @@ int main(int argc, char* argv[]) {
         }
     }
 
+    arvale::app::ApplyRateServerSetting();
     QApplication::setWindowIcon(QIcon(arvale::app::ProductArtwork(QSize(64, 46))));
     arvale::app::MainWindow window;
     QuitAfterFirstPaint quitAfterPaint;

@@ -20,6 +20,7 @@
 #include <cctype>
 
 #include "app/main_menu.h"
+#include "app/rate_server_setting.h"
 #include "rates/rate_client.h"
 #include "shell/form/registry.h"
 #include "shell/qt/form_view.h"
@@ -420,6 +421,10 @@ AboutBox::AboutBox(QWidget* parent) : QWidget(parent, Qt::Dialog) {
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OKButton"));
+    // Where the rates come from: a setting of the program, reached from here.
+    QPushButton* server = buttons->addButton(tr("Rate &Server..."), QDialogButtonBox::ActionRole);
+    server->setObjectName(QStringLiteral("rateServerButton"));
+    connect(server, &QPushButton::clicked, this, [this] { (new RateServerDialog(this))->show(); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QWidget::close);
     layout->addWidget(buttons);
 }

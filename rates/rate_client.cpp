@@ -127,10 +127,24 @@ private:
 
 }  // namespace
 
-std::string RateServerBase() {
+namespace {
+std::string& ConfiguredBase() {
+    static std::string base;
+    return base;
+}
+}  // namespace
+
+void SetConfiguredRateServer(const std::string& base) { ConfiguredBase() = base; }
+
+bool RateServerFromEnvironment() {
     const char* env = std::getenv("ARVALE_RATE_SERVER");
-    if (env == nullptr || *env == '\0') return kDefaultRateServer;
-    return WithTrailingSlash(env);
+    return env != nullptr && *env != '\0';
+}
+
+std::string RateServerBase() {
+    if (RateServerFromEnvironment()) return WithTrailingSlash(std::getenv("ARVALE_RATE_SERVER"));
+    if (!ConfiguredBase().empty()) return WithTrailingSlash(ConfiguredBase());
+    return kDefaultRateServer;
 }
 
 std::string MonthlyRateUrl(int year, int month, const std::string& base) {
@@ -374,6 +388,7 @@ ExclusionAndCredit FetchExclusionAndCredit(int year, const HttpGetFunction& get,
         }
         out.unifiedCredit = StrToFloat(credit.body);
         out.exemptionEquivalent = exemptionValue;
+        out.note = !exemption.note.empty() ? exemption.note : credit.note;
         out.ok = true;
     } catch (const RuntimeError& e) {
         out.error = e.what();

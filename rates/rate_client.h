@@ -11,9 +11,13 @@
 namespace arvale::rates {
 
 // Base address of the rate server, always ending in "/": the environment
-// variable ARVALE_RATE_SERVER when set and not empty, else the local default.
+// variable ARVALE_RATE_SERVER when set and not empty, else the address the
+// program was configured with (its settings), else the local default.
 inline constexpr const char* kDefaultRateServer = "http://127.0.0.1:8520/";
 std::string RateServerBase();
+// The configured address; empty restores the default. Not checked here (ParseHttpUrl does that).
+void SetConfiguredRateServer(const std::string& base);
+bool RateServerFromEnvironment();  // ARVALE_RATE_SERVER is set and not empty
 
 // Addresses below a base address (RateServerBase() unless given). Months are
 // 1 .. 12 and years 1 .. 9999 (written with four digits); others throw
@@ -41,6 +45,8 @@ struct HttpReply {
     int status = 0;     // HTTP status, 0 when no reply arrived
     std::string body;
     std::string error;  // human-readable reason when !ok
+    // Set when the figure did not come from the rate server: where it came from (see rate_history.h).
+    std::string note{};
 };
 
 // One GET with a new client object. Never waits much longer than the two
@@ -71,6 +77,7 @@ struct ExclusionAndCredit {
     double exemptionEquivalent = 0;
     double unifiedCredit = 0;
     std::string error;  // the HTTP error, or the conversion message of a body that is not a number
+    std::string note{};  // the mark of figures taken from the built-in rate history, else empty
 };
 
 // GETs Exemption_equivalent/<year>.rate and Unified_credit/<year>.rate, one

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "rates/rate_client.h"
+#include "rates/rate_history.h"
 
 namespace arvale::cli {
 
@@ -48,11 +49,13 @@ void CliServices::previewReport(const form::ReportJob& job) {
     note("would preview the report " + job.templateName + " (use --report FILE.pdf)");
 }
 
-bool CliServices::isOnline() { return rates::IsOnline(); }
+// The built-in rate history answers when the network does not, so the rate buttons always work.
+bool CliServices::isOnline() { return true; }
 
 form::HttpResult CliServices::httpGet(const std::string& url) {
-    const rates::HttpReply reply = rates::HttpGet(url);
-    return form::HttpResult{reply.ok, reply.status, reply.body, reply.error};
+    const rates::HttpReply reply = rates::GetWithHistory(url, rates::HttpGetWhenOnline);
+    if (!reply.note.empty()) note(reply.error + "; answered from the " + reply.note);
+    return form::HttpResult{reply.ok, reply.status, reply.body, reply.error, reply.note};
 }
 
 void CliServices::openWindow(const std::string& className) { note("would open a " + className + " window"); }

@@ -197,7 +197,7 @@ void RateGroup::interestrateExit() {
 
 // ---- retrieval ----
 
-std::string RateGroup::fetch(rates::YearMonth ym) {
+std::string RateGroup::fetch(rates::YearMonth ym, std::string& note) {
     const std::string url = rates::MonthlyRateUrl(ym.year, ym.month);
     const HttpResult reply = form_.services().httpGet(url);
     if (!reply.ok) {
@@ -205,7 +205,12 @@ std::string RateGroup::fetch(rates::YearMonth ym) {
         throw RuntimeError(reply.error.empty() ? "The rate server did not answer the request for " + url
                                                : reply.error);
     }
+    note = reply.note;
     return Trimmed(reply.body);
+}
+
+std::string RateGroup::monthLabel(rates::YearMonth ym, const std::string& note) {
+    return rates::MonthLabelText(ym) + (note.empty() ? "" : " (" + note + ")");
 }
 
 void RateGroup::choosecurrentClick() {
@@ -267,7 +272,8 @@ void RateGroup::fetchSingle(rates::YearMonth ym, bool fromPanel) {
         return;
     }
 
-    const std::string reply = fetch(ym);
+    std::string note;
+    const std::string reply = fetch(ym, note);
     if (reply == rates::kUnissuedReply) {
         form_.information(NotIssuedMessage(ym.month));
         if (fromPanel) form_.setFocus(kMonthPicker);  // the panel stays open for another month
@@ -280,7 +286,7 @@ void RateGroup::fetchSingle(rates::YearMonth ym, bool fromPanel) {
     baseMonth_ = ym;
     show(kPanel, false);
     form_.setItemIndex(kMonthPicker, ym.month - 1);
-    form_[kMonthLabel].caption = rates::MonthLabelText(ym);
+    form_[kMonthLabel].caption = monthLabel(ym, note);
     show(kMonthLabel, true);
     form_.MarkResultsStale();
     if (fromPanel) applyTable(ym);
@@ -306,8 +312,9 @@ void RateGroup::fetchThreeMonths(rates::YearMonth base, bool fromPanel) {
     in.highestIsBest = options_.highestIsBest;
     in.suffix = fromPanel ? options_.suffixAfterOk : " BEST*";
     rates::YearMonth month = base;
-    for (auto& reply : in.replies) {
-        reply = fetch(month);
+    std::array<std::string, 3> notes;
+    for (int i = 0; i < 3; ++i) {
+        in.replies[i] = fetch(month, notes[i]);
         month = rates::PreviousMonth(month);
     }
     // The month itself may still be unpublished (it can be elected away from), but an election
@@ -333,12 +340,13 @@ void RateGroup::fetchThreeMonths(rates::YearMonth base, bool fromPanel) {
     for (int i = 0; i < 3; ++i) form_[kChoiceButtons[i]].caption = election.captions[i];
     form_.setChecked(kChoiceButtons[election.checked - 1]);
     choice_ = std::move(election);
+    choiceNotes_ = notes;
     baseMonth_ = base;
 
     show(kChoiceBox, true);
     form_.setText(kRate, "");
     form_.setItemIndex(kMonthPicker, base.month - 1);
-    form_[kMonthLabel].caption = rates::MonthLabelText(base);
+    form_[kMonthLabel].caption = monthLabel(base, notes[0]);
     show(kMonthLabel, true);
     if (fromPanel) returnToIdle();
     applyTable(base);
@@ -366,7 +374,7 @@ bool RateGroup::applyChoice() {
     show(kChoiceBox, false);
     form_.setText(kRate, text);
     retrievedRateText_ = text;
-    form_[kMonthLabel].caption = rates::MonthLabelText(month);
+    form_[kMonthLabel].caption = monthLabel(month, choiceNotes_[index]);
     show(kMonthLabel, true);
     focusFirstInputAfterRate();
     return true;

@@ -19,6 +19,7 @@
 //   on("FormCreate", [this] { rates_.create(); ... });
 //   on("calcbuttonClick", [this] { if (!rates_.applyPendingChoice()) return; double i = rates_.rate() / 100; ... });
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -121,8 +122,11 @@ private:
     void focusFirstInputAfterRate();
     void applyTable(rates::YearMonth ym);
     void returnToIdle();  // month panel closed, findratebox shown, Calculate enabled, focus the rate
-    // One GET of a month's rate text; a failed request stops the handler with its error.
-    std::string fetch(rates::YearMonth ym);
+    // One GET of a month's rate text; a failed request stops the handler with its error. `note`
+    // gets the reply's mark when the rate came from the built-in history, else it is cleared.
+    std::string fetch(rates::YearMonth ym, std::string& note);
+    // monthlabel's caption: "January, 2016", with the mark of a rate from the built-in history.
+    static std::string monthLabel(rates::YearMonth ym, const std::string& note);
     void fetchSingle(rates::YearMonth ym, bool fromPanel);
     void fetchThreeMonths(rates::YearMonth base, bool fromPanel);
     bool applyChoice();
@@ -133,6 +137,7 @@ private:
     std::string retrievedRateText_;
     std::optional<rates::YearMonth> baseMonth_;
     std::optional<rates::ThreeMonthChoice> choice_;
+    std::array<std::string, 3> choiceNotes_;  // the mark of each of the three months, if any
 };
 
 }  // namespace arvale::form

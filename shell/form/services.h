@@ -26,6 +26,7 @@ struct HttpResult {
     int status = 0;
     std::string body;
     std::string error;  // a message for the user when !ok
+    std::string note{};  // set when the answer came from the built-in rate history instead of the server
 };
 
 // A report to prepare: the template by name, the window's value handler (frxReport1GetValue) and

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include "rates/rate_client.h"
+#include "rates/rate_history.h"
 #include "shell/qt/help_viewer.h"
 #include "shell/qt/report_bridge.h"
 
@@ -99,13 +100,14 @@ void QtServices::previewReport(const form::ReportJob& job) {
 
 std::chrono::system_clock::time_point QtServices::now() { return std::chrono::system_clock::now(); }
 
-bool QtServices::isOnline() { return rates::IsOnline(); }
+// The built-in rate history answers when the network does not, so the rate buttons always work.
+bool QtServices::isOnline() { return true; }
 
 form::HttpResult QtServices::httpGet(const std::string& url) {
     QApplication::setOverrideCursor(Qt::WaitCursor);  // the request blocks the window until it ends
-    const rates::HttpReply reply = rates::HttpGet(url);
+    const rates::HttpReply reply = rates::GetWithHistory(url, rates::HttpGetWhenOnline);
     QApplication::restoreOverrideCursor();
-    return form::HttpResult{reply.ok, reply.status, reply.body, reply.error};
+    return form::HttpResult{reply.ok, reply.status, reply.body, reply.error, reply.note};
 }
 
 void QtServices::openWindow(const std::string& className) {

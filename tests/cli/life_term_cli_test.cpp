@@ -106,3 +106,21 @@ TEST_F(LifeTermCli, ReportIsWritten) {
 }
 
 }  // namespace
+
+// Nothing answers at the configured address: the month's rate comes from the built-in history, the
+// run says so on standard error, and the calculation goes on with it.
+TEST_F(LifeTermCli, ADeadRateServerIsReplacedByTheBuiltInHistory) {
+    const char* old = std::getenv("ARVALE_RATE_SERVER");
+    const std::string saved = old ? old : "";
+    setenv("ARVALE_RATE_SERVER", "http://127.0.0.1:9/", 1);  // the discard port: nothing listens here
+    CliOutcome r = calc({"TForm1", "--json", "choosemonth=1", "Monthpicker=January", "yearpicker=2016", "Okbutton=1",
+                         "agestring1=65"});
+    if (old) setenv("ARVALE_RATE_SERVER", saved.c_str(), 1);
+    else unsetenv("ARVALE_RATE_SERVER");
+
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("note: Could not connect to the rate server at 127.0.0.1:9"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("; answered from the built-in rate history of "), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("\"interestrate\": \"2.2\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"remainderanswerstring\": \"0.69186\""), std::string::npos) << r.out;
+}

@@ -44,6 +44,23 @@ TEST(RateServerBase, EnvironmentOverridesTheDefaultAndAlwaysEndsInSlash) {
     }
 }
 
+TEST(RateServerBase, TheProgramsSettingComesBetweenTheEnvironmentAndTheDefault) {
+    SetConfiguredRateServer("http://office-rates:8520");
+    {
+        RateServerEnv env(nullptr);
+        EXPECT_EQ(RateServerBase(), "http://office-rates:8520/");
+        EXPECT_FALSE(RateServerFromEnvironment());
+    }
+    {
+        RateServerEnv env("http://127.0.0.1:9999/");
+        EXPECT_EQ(RateServerBase(), "http://127.0.0.1:9999/");
+        EXPECT_TRUE(RateServerFromEnvironment());
+    }
+    SetConfiguredRateServer("");
+    RateServerEnv env(nullptr);
+    EXPECT_EQ(RateServerBase(), kDefaultRateServer);
+}
+
 TEST(RateServerUrls, FileNamesAndPages) {
     const std::string base = "http://h:1/";
     EXPECT_EQ(MonthlyRateUrl(2016, 1, base), "http://h:1/7520Rates/12016.rate");

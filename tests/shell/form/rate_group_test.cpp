@@ -17,6 +17,7 @@
 #include "core/numbers.h"
 #include "core/real48.h"
 #include "rates/rate_client.h"
+#include "rates/rate_history.h"
 #include "rates/section7520.h"
 #include "shell/form/casefile.h"
 
@@ -663,6 +664,52 @@ TEST_F(RateGroupTest, FirstInputAfterRateMayDependOnTheWindow) {
     term = true;
     w->click("choosecurrent");
     EXPECT_EQ(w->focused(), "termlength");
+}
+
+// The services of the program answer from the built-in history when the rate server is down; the
+// window shows the rate and marks the month label, and says plainly when the history has no rate.
+TEST_F(RateGroupTest, ADeadServerGivesTheBuiltInRateAndItsMark) {
+    int asked = 0;
+    services.http = [&](const std::string& url) {
+        const rates::HttpReply r = rates::GetWithHistory(url, [&](const std::string&) {
+            ++asked;
+            return rates::HttpReply{false, 0, {}, "Could not connect to the rate server at 127.0.0.1:8520: connection refused"};
+        });
+        return HttpResult{r.ok, r.status, r.body, r.error, r.note};
+    };
+    const std::string mark = " (" + rates::HistoryMark() + ")";
+
+    auto single = open(Single("6.0"), {2016, 6, 7});
+    single->click("choosecurrent");
+    EXPECT_EQ(services.takeMessages(), std::vector<std::string>{});
+    EXPECT_EQ((*single)["interestrate"].text, rates::HistoryRateText({2016, 6}).value());
+    EXPECT_EQ((*single)["monthlabel"].caption, "June, 2016" + mark);
+    EXPECT_TRUE((*single)["monthlabel"].visible);
+    EXPECT_EQ(asked, 1);
+
+    auto crat = open(ThreeMonth(true), {2016, 6, 7});
+    crat->click("choosecurrent");
+    EXPECT_EQ(services.takeMessages(), std::vector<std::string>{});
+    EXPECT_EQ((*crat)["monthlabel"].caption, "June, 2016" + mark);
+    EXPECT_EQ((*crat)["rate_3_button"].caption.rfind("April ---  " + rates::HistoryRateText({2016, 4}).value() + " %", 0), 0u);
+    crat->click("rate_3_button");
+    crat->click("rate_button");
+    EXPECT_EQ((*crat)["interestrate"].text, rates::HistoryRateText({2016, 4}).value());
+    EXPECT_EQ((*crat)["monthlabel"].caption, "April, 2016" + mark);
+    EXPECT_EQ(asked, 4);
+
+    const rates::YearMonth last = rates::HistoryLastMonth();
+    const rates::YearMonth after = last.month == 12 ? rates::YearMonth{last.year + 1, 1} : rates::YearMonth{last.year, last.month + 1};
+    auto late = open(Single("6.0"), {after.year, after.month, 3});
+    late->click("choosecurrent");
+    const auto messages = services.takeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("connection refused"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("has no rate for " + rates::MonthName(after.month) + " " + std::to_string(after.year)),
+              std::string::npos)
+        << messages[0];
+    EXPECT_EQ((*late)["interestrate"].text, "6.0");
+    EXPECT_FALSE((*late)["monthlabel"].visible);
 }
 
 }  // namespace

@@ -1,0 +1,171 @@
+#include "rates/rate_history.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace arvale::rates {
+
+namespace {
+
+using history_data::kMonthCount;
+using history_data::kMonths;
+using history_data::kYearCount;
+using history_data::kYears;
+
+int Key(YearMonth ym) { return ym.year * 12 + (ym.month - 1); }
+
+std::string MonthText(YearMonth ym) { return MonthName(ym.month) + " " + std::to_string(ym.year); }
+
+std::string Trimmed(const std::string& text) {
+    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+    auto begin = std::find_if_not(text.begin(), text.end(), blank);
+    auto end = std::find_if_not(text.rbegin(), std::string::const_reverse_iterator(begin), blank).base();
+    return std::string(begin, end);
+}
+
+bool AllDigits(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+// "2.2", "11", "0.125": digits with at most one decimal point inside.
+bool IsPlainNumber(const std::string& s) {
+    const auto dot = s.find('.');
+    if (dot == std::string::npos) return AllDigits(s);
+    return AllDigits(s.substr(0, dot)) && AllDigits(s.substr(dot + 1));
+}
+
+// A reply quoted in a message: short, and nothing that is not printable.
+std::string Quoted(const std::string& body) {
+    std::string out;
+    for (unsigned char c : body.substr(0, 40)) out += (c < 0x20 || c >= 0x7f) ? '?' : static_cast<char>(c);
+    if (body.size() > 40) out += "...";
+    return "'" + out + "'";
+}
+
+std::string WhatIsMissing(const RateFile& file) {
+    switch (file.kind) {
+        case RateFile::MonthlyRate: return "rate for " + MonthText({file.year, file.month});
+        case RateFile::ExemptionEquivalent: return "exclusion amount for " + std::to_string(file.year);
+        case RateFile::UnifiedCredit: return "unified credit for " + std::to_string(file.year);
+    }
+    return {};
+}
+
+std::string HistorySpan(const RateFile& file) {
+    if (file.kind == RateFile::MonthlyRate) return MonthText(HistoryFirstMonth()) + " to " + MonthText(HistoryLastMonth());
+    return std::to_string(kYears[0].year) + " to " + std::to_string(kYears[kYearCount - 1].year);
+}
+
+std::optional<int> Number(const std::string& digits, std::size_t from, std::size_t count) {
+    const std::string part = digits.substr(from, count);
+    if (!AllDigits(part)) return std::nullopt;
+    return std::stoi(part);
+}
+
+}  // namespace
+
+YearMonth HistoryFirstMonth() { return {kMonths[0].year, kMonths[0].month}; }
+
+YearMonth HistoryLastMonth() { return {kMonths[kMonthCount - 1].year, kMonths[kMonthCount - 1].month}; }
+
+std::optional<std::string> HistoryRateText(YearMonth ym) {
+    if (ym.month < 1 || ym.month > 12) return std::nullopt;
+    const int offset = Key(ym) - Key(HistoryFirstMonth());  // the months follow one another
+    if (offset < 0 || offset >= static_cast<int>(kMonthCount)) return std::nullopt;
+    const int tenths = kMonths[offset].tenths;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+std::optional<HistoryYear> HistoryAmounts(int year) {
+    for (std::size_t i = 0; i < kYearCount; ++i)
+        if (kYears[i].year == year) return kYears[i];
+    return std::nullopt;
+}
+
+std::string HistoryMark() { return "built-in rate history of " + MonthText(HistoryLastMonth()); }
+
+std::optional<RateFile> RateFileOf(const std::string& url) {
+    const auto parsed = ParseHttpUrl(url);
+    if (!parsed) return std::nullopt;
+    std::string path = parsed->target.substr(0, parsed->target.find('?'));
+    const std::string ext = ".rate";
+    if (path.size() <= ext.size() || path.compare(path.size() - ext.size(), ext.size(), ext) != 0) return std::nullopt;
+    path.erase(path.size() - ext.size());
+    const auto slash = path.rfind('/');
+    const std::string name = path.substr(slash + 1);
+    const std::string dir = path.substr(0, slash);
+    const auto endsWith = [&](const std::string& d) {
+        return dir.size() >= d.size() && dir.compare(dir.size() - d.size(), d.size(), d) == 0;
+    };
+
+    RateFile file;
+    if (endsWith("/7520Rates")) {
+        // <month without a leading zero><four-digit year>: 12016, 112016.
+        if ((name.size() != 5 && name.size() != 6) || name[0] == '0') return std::nullopt;
+        const auto month = Number(name, 0, name.size() - 4);
+        const auto year = Number(name, name.size() - 4, 4);
+        if (!month || !year || *month < 1 || *month > 12) return std::nullopt;
+        file = {RateFile::MonthlyRate, *year, *month};
+    } else if (endsWith("/Exemption_equivalent") || endsWith("/Unified_credit")) {
+        const auto year = name.size() == 4 ? Number(name, 0, 4) : std::nullopt;
+        if (!year) return std::nullopt;
+        file = {endsWith("/Unified_credit") ? RateFile::UnifiedCredit : RateFile::ExemptionEquivalent, *year, 0};
+    } else {
+        return std::nullopt;
+    }
+    return file;
+}
+
+bool IsProperReply(const RateFile& file, const std::string& body) {
+    const std::string text = Trimmed(body);
+    if (file.kind == RateFile::MonthlyRate && text == kUnissuedReply) return true;
+    return text.size() <= 20 && IsPlainNumber(text);
+}
+
+HttpReply GetWithHistory(const std::string& url, const HttpGetFunction& get) {
+    const auto file = RateFileOf(url);
+    HttpReply reply = get(url);
+    if (!file || (reply.ok && IsProperReply(*file, reply.body))) return reply;
+
+    std::string problem = reply.error;
+    if (reply.ok) {
+        const auto u = ParseHttpUrl(url);
+        problem = "The rate server at " + (u ? u->host + ":" + std::to_string(u->port) : url) + " sent " +
+                  Quoted(reply.body) + ", which is not " +
+                  (file->kind == RateFile::MonthlyRate ? "a rate" : "an amount");
+    } else if (problem.empty()) {
+        problem = "The rate server did not answer the request for " + url;
+    }
+
+    std::optional<std::string> figure;
+    if (file->kind == RateFile::MonthlyRate) {
+        figure = HistoryRateText({file->year, file->month});
+    } else if (const auto amounts = HistoryAmounts(file->year)) {
+        figure = std::to_string(file->kind == RateFile::UnifiedCredit ? amounts->unifiedCredit
+                                                                       : amounts->exemptionEquivalent);
+    }
+
+    HttpReply out;
+    if (figure) {
+        out.ok = true;
+        out.body = *figure;
+        out.note = HistoryMark();
+        out.error = problem;  // why the server's answer was not used
+        return out;
+    }
+    out.status = reply.status;
+    out.error = problem + ". The built-in rate history (" + HistorySpan(*file) + ") has no " + WhatIsMissing(*file) +
+                " either: enter it yourself, or ask again when the rate server answers.";
+    return out;
+}
+
+HttpReply HttpGetWhenOnline(const std::string& url) {
+    if (!IsOnline(url)) {
+        HttpReply reply;
+        reply.error = "This computer is not connected to a network";
+        return reply;
+    }
+    return HttpGet(url);
+}
+
+}  // namespace arvale::rates

@@ -1,0 +1,71 @@
+// The rate history the program carries: every published Section 7520 rate and the exclusion
+// amount and unified credit of each year, compiled in from the same files arvale-rated serves
+// (data/section7520_rates.csv, data/exclusion_credit.csv).
+//
+// A rate server is always asked first. When it does not answer properly (refused, timed out, an
+// error status, or a reply that is not a rate or an amount), GetWithHistory answers a request for
+// one of its files from this history and marks the reply as coming from it; when the history has
+// no figure either, the reply fails with a message that says what went wrong and what the
+// history covers.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "rates/rate_client.h"
+#include "rates/section7520.h"
+
+namespace arvale::rates {
+
+struct HistoryMonth {
+    int year;
+    int month;   // 1 .. 12
+    int tenths;  // the rate in tenths of a percent: 22 is 2.2 %
+};
+
+struct HistoryYear {
+    int year;
+    long long exemptionEquivalent;  // whole dollars
+    long long unifiedCredit;
+};
+
+namespace history_data {  // generated from the data files; months without gaps, years rising
+extern const HistoryMonth kMonths[];
+extern const std::size_t kMonthCount;
+extern const HistoryYear kYears[];
+extern const std::size_t kYearCount;
+}  // namespace history_data
+
+YearMonth HistoryFirstMonth();
+YearMonth HistoryLastMonth();
+// The rate of a month as the rate server writes it ("2.2"); nothing outside the history.
+std::optional<std::string> HistoryRateText(YearMonth ym);
+std::optional<HistoryYear> HistoryAmounts(int year);
+
+// How a figure taken from the history is marked: "built-in rate history of October 2026".
+std::string HistoryMark();
+
+// A file of the rate server, read from the end of its address.
+struct RateFile {
+    enum Kind { MonthlyRate, ExemptionEquivalent, UnifiedCredit };
+    Kind kind = MonthlyRate;
+    int year = 0;
+    int month = 0;  // MonthlyRate only
+};
+std::optional<RateFile> RateFileOf(const std::string& url);
+
+// Whether a reply body is one the rate server gives for that file: a rate in percent or
+// "Unissued" for a month, a whole or decimal number for an amount.
+bool IsProperReply(const RateFile& file, const std::string& body);
+
+// GET through `get`, answered from the history as described above when the rate server fails a
+// request for one of its files. A reply from the history has ok set, the figure as its body and
+// `note` set to HistoryMark(). Addresses that are not rate-server files pass through unchanged.
+HttpReply GetWithHistory(const std::string& url, const HttpGetFunction& get = DefaultHttpGet);
+
+// HttpGet, except that on a machine without a network a server elsewhere is not tried: the reply
+// fails at once, saying so.
+HttpReply HttpGetWhenOnline(const std::string& url);
+
+}  // namespace arvale::rates

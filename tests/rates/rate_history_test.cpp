@@ -1,0 +1,211 @@
+// The rate history the program carries, and the fallback to it when the rate server fails.
+
+#include "rates/rate_history.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "child_server.h"
+
+namespace arvale::rates {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::vector<std::string>> ReadCsv(const fs::path& file) {
+    std::ifstream in(file);
+    std::vector<std::vector<std::string>> rows;
+    std::string line;
+    std::getline(in, line);  // header
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        std::vector<std::string> fields;
+        std::stringstream s(line);
+        for (std::string f; std::getline(s, f, ',');) fields.push_back(f);
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+// The compiled-in history answers every figure of the files the rate server reads, as the
+// server writes it ("5.0", not "5"), and nothing outside them.
+TEST(RateHistory, HoldsEveryFigureOfTheRateServersData) {
+    const fs::path data = ARVALE_TEST_DATA_DIR;
+    const auto rates = ReadCsv(data / "section7520_rates.csv");
+    ASSERT_FALSE(rates.empty());
+    for (const auto& row : rates) {
+        const YearMonth ym{std::stoi(row[0]), std::stoi(row[1])};
+        std::string expected = row[2].find('.') == std::string::npos ? row[2] + ".0" : row[2];
+        EXPECT_EQ(HistoryRateText(ym).value_or("none"), expected) << row[0] << "-" << row[1];
+    }
+    EXPECT_EQ(HistoryFirstMonth(), (YearMonth{std::stoi(rates.front()[0]), std::stoi(rates.front()[1])}));
+    EXPECT_EQ(HistoryLastMonth(), (YearMonth{std::stoi(rates.back()[0]), std::stoi(rates.back()[1])}));
+    EXPECT_FALSE(HistoryRateText(PreviousMonth(HistoryFirstMonth())));
+    const YearMonth last = HistoryLastMonth();
+    EXPECT_FALSE(HistoryRateText(last.month == 12 ? YearMonth{last.year + 1, 1} : YearMonth{last.year, last.month + 1}));
+    EXPECT_FALSE(HistoryRateText({2016, 13}));
+    EXPECT_EQ(HistoryMark(), "built-in rate history of " + MonthName(last.month) + " " + std::to_string(last.year));
+
+    for (const auto& row : ReadCsv(data / "exclusion_credit.csv")) {
+        const auto amounts = HistoryAmounts(std::stoi(row[0]));
+        ASSERT_TRUE(amounts) << row[0];
+        EXPECT_EQ(amounts->exemptionEquivalent, std::stoll(row[1]));
+        EXPECT_EQ(amounts->unifiedCredit, std::stoll(row[2]));
+    }
+    EXPECT_FALSE(HistoryAmounts(1900));
+}
+
+TEST(RateHistory, KnowsTheRateServersFilesByTheirAddress) {
+    struct Case {
+        std::string url;
+        std::optional<RateFile> file;
+    };
+    const std::vector<Case> cases = {
+        {"http://127.0.0.1:8520/7520Rates/12016.rate", RateFile{RateFile::MonthlyRate, 2016, 1}},
+        {"http://h/firm/rates/7520Rates/112016.rate", RateFile{RateFile::MonthlyRate, 2016, 11}},
+        {"http://h/Exemption_equivalent/2013.rate", RateFile{RateFile::ExemptionEquivalent, 2013, 0}},
+        {"http://h/Unified_credit/2013.rate", RateFile{RateFile::UnifiedCredit, 2013, 0}},
+        {"http://h/7520Rates/132016.rate", std::nullopt},
+        {"http://h/7520Rates/012016.rate", std::nullopt},
+        {"http://h/7520Rates/2016.rate", std::nullopt},
+        {"http://h/Unified_credit/13.rate", std::nullopt},
+        {"http://h/7520.htm", std::nullopt},
+        {"http://h/", std::nullopt},
+        {"not an address", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto file = RateFileOf(c.url);
+        ASSERT_EQ(file.has_value(), c.file.has_value()) << c.url;
+        if (!file) continue;
+        EXPECT_EQ(file->kind, c.file->kind) << c.url;
+        EXPECT_EQ(file->year, c.file->year) << c.url;
+        EXPECT_EQ(file->month, c.file->month) << c.url;
+    }
+}
+
+HttpReply Ok(const std::string& body) { return HttpReply{true, 200, body, {}}; }
+HttpReply Failed(int status, const std::string& error) { return HttpReply{false, status, {}, error}; }
+
+TEST(GetWithHistory, AProperServerReplyWinsAndAFailedOneIsAnsweredFromTheHistory) {
+    const std::string month = "http://127.0.0.1:8520/7520Rates/12016.rate";  // 2.2 in the history
+    const std::string refused = "Could not connect to the rate server at 127.0.0.1:8520: connection refused";
+    struct Case {
+        const char* what;
+        HttpReply server;
+        bool ok;
+        std::string body;
+        bool fromHistory;
+    };
+    const std::vector<Case> cases = {
+        {"the server's own rate, even when it differs", Ok("9.8"), true, "9.8", false},
+        {"the server's line break is its business", Ok("2.4\n"), true, "2.4\n", false},
+        {"an unissued month", Ok("Unissued"), true, "Unissued", false},
+        {"refused", Failed(0, refused), true, "2.2", true},
+        {"timed out", Failed(0, "No answer from the rate server at 127.0.0.1:8520 within 5 seconds"), true, "2.2", true},
+        {"an error status", Failed(503, "HTTP 503 Service Unavailable"), true, "2.2", true},
+        {"a web page instead of a rate", Ok("<html><body>It works!</body></html>"), true, "2.2", true},
+        {"an empty reply", Ok(""), true, "2.2", true},
+        {"a number with a sign", Ok("-2.2"), true, "2.2", true},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> asked;
+        const HttpReply reply = GetWithHistory(month, [&](const std::string& url) {
+            asked.push_back(url);
+            return c.server;
+        });
+        EXPECT_EQ(asked, std::vector<std::string>{month}) << c.what;  // the server is always asked first
+        EXPECT_EQ(reply.ok, c.ok) << c.what;
+        EXPECT_EQ(reply.body, c.body) << c.what;
+        EXPECT_EQ(reply.note, c.fromHistory ? HistoryMark() : "") << c.what;
+        if (c.fromHistory) {
+            EXPECT_FALSE(reply.error.empty()) << c.what << ": why the server was not used";
+        }
+    }
+
+    // The garbage is named, so the firm's administrator can find the broken server.
+    const HttpReply garbage = GetWithHistory(month, [](const std::string&) { return Ok("<html>\n"); });
+    EXPECT_EQ(garbage.error, "The rate server at 127.0.0.1:8520 sent '<html>?', which is not a rate");
+}
+
+TEST(GetWithHistory, SaysPlainlyWhenTheHistoryHasNoFigureEither) {
+    const auto dead = [](const std::string&) {
+        return Failed(0, "Could not connect to the rate server at 127.0.0.1:8520: connection refused");
+    };
+    const YearMonth first = HistoryFirstMonth();
+    const YearMonth last = HistoryLastMonth();
+    const std::string span = MonthName(first.month) + " " + std::to_string(first.year) + " to " +
+                             MonthName(last.month) + " " + std::to_string(last.year);
+    const YearMonth after = last.month == 12 ? YearMonth{last.year + 1, 1} : YearMonth{last.year, last.month + 1};
+
+    const HttpReply ahead = GetWithHistory(MonthlyRateUrl(after.year, after.month, "http://127.0.0.1:8520/"), dead);
+    EXPECT_FALSE(ahead.ok);
+    EXPECT_EQ(ahead.note, "");
+    EXPECT_EQ(ahead.error, "Could not connect to the rate server at 127.0.0.1:8520: connection refused. The built-in "
+                           "rate history (" + span + ") has no rate for " + MonthName(after.month) + " " +
+                               std::to_string(after.year) +
+                               " either: enter it yourself, or ask again when the rate server answers.");
+
+    const HttpReply before = GetWithHistory(MonthlyRateUrl(1989, 1, "http://h/"), dead);
+    EXPECT_FALSE(before.ok);
+    EXPECT_NE(before.error.find("has no rate for January 1989 either"), std::string::npos) << before.error;
+
+    const HttpReply credit = GetWithHistory(UnifiedCreditUrl(1990, "http://h/"), dead);
+    EXPECT_FALSE(credit.ok);
+    EXPECT_NE(credit.error.find("has no unified credit for 1990 either"), std::string::npos) << credit.error;
+
+    // Only the rate server's files have a history; a page fails as it failed.
+    const HttpReply page = GetWithHistory(Section7520PageUrl("http://h/"), [](const std::string&) {
+        return Failed(404, "HTTP 404 Not Found");
+    });
+    EXPECT_FALSE(page.ok);
+    EXPECT_EQ(page.error, "HTTP 404 Not Found");
+}
+
+TEST(GetWithHistory, ExclusionsAndCreditsFallBackToo) {
+    const auto dead = [](const std::string&) { return Failed(0, "refused"); };
+    const auto history = HistoryAmounts(2013);
+    ASSERT_TRUE(history);
+    const ExclusionAndCredit both = FetchExclusionAndCredit(
+        2013, [&](const std::string& url) { return GetWithHistory(url, dead); }, "http://h/");
+    ASSERT_TRUE(both.ok) << both.error;
+    EXPECT_EQ(both.exemptionEquivalent, static_cast<double>(history->exemptionEquivalent));
+    EXPECT_EQ(both.unifiedCredit, static_cast<double>(history->unifiedCredit));
+    EXPECT_EQ(both.note, HistoryMark());
+}
+
+// End to end over real sockets: nothing listening, then a real rate server whose figure for a
+// month differs from the history (it must be the one used).
+TEST(GetWithHistory, AsksARealServerFirstAndFallsBackWhenNoneListens) {
+    const std::string deadBase = "http://127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort()) + "/";
+    const HttpReply fallback = GetWithHistory(MonthlyRateUrl(2016, 1, deadBase));
+    EXPECT_TRUE(fallback.ok);
+    EXPECT_EQ(fallback.body, "2.2");
+    EXPECT_EQ(fallback.note, HistoryMark());
+    EXPECT_NE(fallback.error.find("connection refused"), std::string::npos) << fallback.error;
+
+    const fs::path dir = fs::temp_directory_path() / ("arvale-history-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::copy_file(fs::path(ARVALE_TEST_DATA_DIR) / "exclusion_credit.csv", dir / "exclusion_credit.csv",
+                  fs::copy_options::overwrite_existing);
+    {
+        std::ofstream rates(dir / "section7520_rates.csv");
+        rates << "year,month,rate_percent\n2016,1,9.8\n";
+    }
+    {
+        auto server = testing::ChildServer::Start(dir.string());
+        const HttpReply served = GetWithHistory(MonthlyRateUrl(2016, 1, server->base()));
+        EXPECT_TRUE(served.ok);
+        EXPECT_EQ(served.body, "9.8");
+        EXPECT_EQ(served.note, "");
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace arvale::rates
