@@ -69,7 +69,10 @@ int main(int argc, char* argv[]) {
     }
 
     arvale::app::ApplyRateServerSetting();
-    QApplication::setWindowIcon(QIcon(arvale::app::ProductArtwork(QSize(64, 46))));
+    // Installed, the desktop's icon theme has the program's icon and its entry (packaging/).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.arvale.Arvale"));
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("arvale"), QIcon(arvale::app::ProductArtwork(QSize(64, 46)))));
     arvale::app::MainWindow window;
     QuitAfterFirstPaint quitAfterPaint;
     if (parser.isSet(quitOption) && !parser.isSet(shotOption))

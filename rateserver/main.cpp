@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -31,10 +32,26 @@ using arvale::rated::IsTraversal;
 using arvale::rated::RequestLog;
 using arvale::rated::Site;
 
+#ifndef ARVALE_RATED_INSTALLED_DATA_DIR
+#define ARVALE_RATED_INSTALLED_DATA_DIR "share/arvale/data"
+#endif
+
+// The data installed beside the program (<prefix>/bin/arvale-rated reads <prefix>/share/arvale/data)
+// when it is there, else the data of the source tree it was built from.
+std::string DefaultDataDir() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const std::filesystem::path installed = exe.parent_path().parent_path() / ARVALE_RATED_INSTALLED_DATA_DIR;
+        if (std::filesystem::exists(installed / "section7520_rates.csv", ec)) return installed.string();
+    }
+    return ARVALE_RATED_DEFAULT_DATA_DIR;
+}
+
 struct Options {
     std::string host = "127.0.0.1";
     int port = 8520;
-    std::string dataDir = ARVALE_RATED_DEFAULT_DATA_DIR;
+    std::string dataDir = DefaultDataDir();
     std::string logFile;  // empty: standard error
     std::size_t logMaxBytes = RequestLog::kDefaultMaxBytes;
 };
@@ -46,7 +63,9 @@ void PrintUsage(std::ostream& out) {
            "  --host HOST      address to listen on (default 127.0.0.1: this machine only)\n"
            "  --port PORT      port to listen on, 0 picks a free one (default 8520)\n"
            "  --data DIR       directory holding section7520_rates.csv and exclusion_credit.csv\n"
-           "                   (default " ARVALE_RATED_DEFAULT_DATA_DIR ")\n"
+           "                   (default "
+        << DefaultDataDir()
+        << ")\n"
            "  --log FILE       append the request log to FILE instead of standard error; past\n"
            "                   --log-size bytes (default 4194304) it becomes FILE.1 and FILE starts anew\n"
            "  --help           show this text\n"

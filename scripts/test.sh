@@ -20,6 +20,9 @@ ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 echo "== fuzzing (libFuzzer with the sanitizers, 25 s a target)"
 bash scripts/fuzz.sh 25
 
+echo "== package (Debian package: contents, unpacked and, as root, installed with apt)"
+bash scripts/package-test.sh build
+
 echo "== build (address and undefined-behaviour sanitizers, unit tests)"
 bash scripts/build.sh build-sanitize -DARVALE_SANITIZE=ON -DARVALE_WITH_QT=OFF -DARVALE_BENCHMARKS=OFF
 echo "== tests (sanitizers)"

@@ -24,6 +24,7 @@
 
 #include "app/cli/cli_services.h"
 #include "app/cli/json.h"
+#include "app/cli/reference.h"
 #include "core/real48.h"
 #include "core/user_file.h"
 #include "shell/form/calculator.h"
@@ -55,7 +56,7 @@ constexpr int kUsage = 2;
 const char* const kUsageText =
     "usage: arvale-calc CLASS [CONTROL=VALUE ...] [--open FILE] [--save FILE] [--report FILE.pdf] [--json]\n"
     "       arvale-calc --open FILE [CONTROL=VALUE ...] [--save FILE] [--report FILE.pdf] [--json]\n"
-    "       arvale-calc --list | --help\n"
+    "       arvale-calc --list | --reference | --help\n"
     "\n"
     "Creates the calculator window CLASS (case-insensitive; --list shows them; without CLASS, the\n"
     "calculator the --open file belongs to, by its extension or its code), opens the case file\n"
@@ -73,6 +74,7 @@ const char* const kUsageText =
     "  --report FILE    write the window's report as PDF after a completed calculation\n"
     "  --json           print {\"window\", \"inputs\", \"results\", \"messages\"} as JSON\n"
     "  --list           print the window classes\n"
+    "  --reference      print every window's controls (names, kinds, captions, limits) as Markdown\n"
     "\n"
     "Message boxes are written to standard error as \"error: TEXT\", \"warning: TEXT\" or\n"
     "\"information: TEXT\"; what the window would open elsewhere (web pages, help, other windows)\n"
@@ -93,6 +95,7 @@ struct FileProblem : std::runtime_error {
 struct Options {
     bool help = false;
     bool list = false;
+    bool reference = false;
     bool json = false;
     std::string className;
     std::vector<std::pair<std::string, std::string>> assignments;
@@ -113,6 +116,7 @@ Options ParseArguments(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") o.help = true;
         else if (arg == "--list") o.list = true;
+        else if (arg == "--reference") o.reference = true;
         else if (arg == "--json") o.json = true;
         else if (startsWith(arg, "--open")) o.open = valueOf(i, arg, "--open");
         else if (startsWith(arg, "--save")) o.save = valueOf(i, arg, "--save");
@@ -250,6 +254,10 @@ int Run(int argc, char** argv) {
     }
     if (o.list) {
         ListClasses();
+        return kCompleted;
+    }
+    if (o.reference) {
+        arvale::cli::WriteReference(std::cout);
         return kCompleted;
     }
 
