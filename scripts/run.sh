@@ -23,7 +23,7 @@ elif [ "$host" = "127.0.0.1" ] || [ "$host" = "localhost" ]; then
     --log "$root/build/arvale-rated.log" >build/arvale-rated.out 2>&1 &
   for _ in $(seq 50); do answers && break; sleep 0.1; done
 else
-  echo "The rate server at $base does not answer; rates can still be typed in."
+  echo "The rate server at $base does not answer; the program uses the rate history it carries."
 fi
 
 exec build/app/arvale "$@"
