@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "shell/form/form.h"
 #include "shell/form/registry.h"
@@ -37,9 +37,32 @@ std::map<int, std::set<std::string>> ContextsInUse() {
     return used;
 }
 
+// The page without its tags, blanks run together.
 std::string Text(const std::string& html) {
-    std::string text = std::regex_replace(html, std::regex("<[^>]*>"), " ");
-    return std::regex_replace(text, std::regex("\\s+"), " ");
+    std::string text;
+    bool inTag = false;
+    for (char c : html) {
+        if (c == '<') inTag = true;
+        const bool blank = inTag || c == ' ' || c == '\n' || c == '\t' || c == '\r';
+        if (!blank) text += c;
+        else if (!text.empty() && text.back() != ' ') text += ' ';
+        if (c == '>') inTag = false;
+    }
+    return text;
+}
+
+// The pages a page links to ("10.html" from href="10.html#rates"); addresses elsewhere are left out.
+std::vector<std::string> LocalLinks(const std::string& html) {
+    std::vector<std::string> links;
+    const std::string open = "href=\"";
+    for (auto at = html.find(open); at != std::string::npos; at = html.find(open, at + 1)) {
+        const auto start = at + open.size();
+        const auto end = html.find('"', start);
+        std::string target = html.substr(start, end - start);
+        target = target.substr(0, target.find('#'));
+        if (!target.empty() && target.find(':') == std::string::npos) links.push_back(target);
+    }
+    return links;
 }
 
 TEST(HelpPages, EveryHelpContextAWindowUsesHasARealPage) {
@@ -52,9 +75,8 @@ TEST(HelpPages, EveryHelpContextAWindowUsesHasARealPage) {
         const fs::path page = dir / (std::to_string(context) + ".html");
         ASSERT_TRUE(fs::exists(page)) << "help/" << context << ".html is missing; used by" << who;
         const std::string html = Read(page);
-        std::smatch title;
-        EXPECT_TRUE(std::regex_search(html, title, std::regex("<title>([^<]+)</title>")))
-            << page << " has no title";
+        const auto title = html.find("<title>");
+        EXPECT_TRUE(title != std::string::npos && html.find("</title>", title) > title + 7) << page << " has no title";
         // A page that helps says more than a sentence or two.
         EXPECT_GT(Text(html).size(), 400u) << page << " is a stub; used by" << who;
     }
@@ -64,7 +86,6 @@ TEST(HelpPages, EveryPageIsInTheContentsAndEveryLinkLeadsToAPage) {
     const fs::path dir = ARVALE_HELP_DIR;
     const std::string contents = Read(dir / "index.html");
     ASSERT_FALSE(contents.empty()) << "help/index.html is missing";
-    const std::regex link("href=\"([^\"#:]+\\.html)(#[^\"]*)?\"");
     for (const auto& entry : fs::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
         if (entry.path().extension() != ".html") continue;
@@ -72,8 +93,8 @@ TEST(HelpPages, EveryPageIsInTheContentsAndEveryLinkLeadsToAPage) {
             EXPECT_NE(contents.find("href=\"" + name + "\""), std::string::npos) << name << " is not in the contents";
         }
         const std::string html = Read(entry.path());
-        for (std::sregex_iterator it(html.begin(), html.end(), link), end; it != end; ++it)
-            EXPECT_TRUE(fs::exists(dir / (*it)[1].str())) << name << " links to a missing " << (*it)[1];
+        for (const std::string& target : LocalLinks(html))
+            EXPECT_TRUE(fs::exists(dir / target)) << name << " links to a missing " << target;
     }
 }
 
