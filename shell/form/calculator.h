@@ -154,6 +154,8 @@ public:
     // While a case file is being read: a number in its shortest decimal form at the file's width
     // (a 6-byte 2.2 shows "2.2", not "2.2000000000000002").
     std::string caseValueText(double v) const;
+    // While a case file is being read: whether it is an older file of 6-byte reals.
+    bool readingOlderCaseFile() const { return readingReal48_; }
 
     // ---- report ----
     std::string reportTemplate;  // name of the embedded template

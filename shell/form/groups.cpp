@@ -263,8 +263,10 @@ void LivesGroup::add() {
     form_.add(std::move(count));
     const std::string agesParent = options_.agesParent.empty() ? options_.parent : options_.agesParent;
     for (int k = 1; k <= options_.ages; ++k) {
-        Control age = Edit(ageName(k), options_.ageLabel + " " + std::to_string(k), agesParent,
-                           options_.ageMaxLength, options_.helpContext);
+        const std::string label = k <= static_cast<int>(options_.ageLabels.size())
+                                      ? options_.ageLabels[static_cast<std::size_t>(k - 1)]
+                                      : options_.ageLabel + " " + std::to_string(k);
+        Control age = Edit(ageName(k), label, agesParent, options_.ageMaxLength, options_.helpContext);
         age.text = options_.ageInitial;
         age.ageField = options_.pasteIntoAges;
         age.sameRow = options_.agesPerRow > 1 && (k - 1) % options_.agesPerRow != 0;
@@ -278,6 +280,11 @@ void LivesGroup::add() {
     }
     form_.on(options_.countName + "Change", [this] { onCountChange(); });
     form_.on(options_.countName + "Exit", [this] { onCountExit(); });
+}
+
+std::string LivesGroup::ageName(int k) const {
+    if (k >= 1 && k <= static_cast<int>(options_.ageNames.size())) return options_.ageNames[static_cast<std::size_t>(k - 1)];
+    return options_.agePrefix + std::to_string(k);
 }
 
 void LivesGroup::applyEnabling(int n) {
@@ -295,6 +302,7 @@ int LivesGroup::readLives() {
 
 void LivesGroup::onCountChange() {
     form_.MarkResultsStale();
+    if (options_.blankIsPending && IsBlank(form_[options_.countName].text)) return;
     const int n = readLives();  // an emptied field stops here with the conversion message
     if (n > options_.maxLives) {
         form_.error(tooManyOnChange());
@@ -304,6 +312,7 @@ void LivesGroup::onCountChange() {
 }
 
 void LivesGroup::onCountExit() {
+    if (options_.blankIsPending && IsBlank(form_[options_.countName].text)) return;
     const int n = readLives();
     if (options_.impermissibleFrom && (n <= 0 || n >= *options_.impermissibleFrom)) {
         form_.error("Impermissible response");
@@ -343,6 +352,7 @@ std::optional<std::vector<int>> LivesGroup::readCheckedAges(int n) {
 }
 
 void LivesGroup::onAgeExit(int k) {
+    if (options_.blankIsPending && IsBlank(form_[ageName(k)].text)) return;
     const int age = readAge(k);
     if (age > options_.maxAge) {
         form_.error(options_.maxAgeMessage);

@@ -187,6 +187,10 @@ public:
         std::string countInitial = "1";
         std::string agePrefix = "agestring";
         std::string ageLabel = "Age";  // "Age 1", "Age 2", ...
+        // Windows whose age fields are named or labelled otherwise ("agestring", "agestring2";
+        // "Age", "Second Age"): one entry per age field, in order; empty = prefix and number.
+        std::vector<std::string> ageNames{};
+        std::vector<std::string> ageLabels{};
         int ageMaxLength = 3;
         std::string ageInitial = "0";
         std::string parent{};      // the number-of-lives field
@@ -194,6 +198,9 @@ public:
         int agesPerRow = 1;        // age fields laid out side by side, this many a row
         int helpContext = 0;
         bool pasteIntoAges = true;  // double-click pastes the clipboard (nearest-age answer)
+        // A count or age field the user has emptied (to retype it) is left alone until Calculate
+        // reads it: a change only marks the results stale, leaving it checks nothing.
+        bool blankIsPending = false;
 
         // Typing a count above maxLives; empty = "Maximum Number of Lives = <maxLives>".
         std::string tooManyOnChange{};
@@ -233,7 +240,7 @@ public:
     // refused.
     std::optional<std::vector<int>> readCheckedAges(int n);
     std::string countName() const { return options_.countName; }
-    std::string ageName(int k) const { return options_.agePrefix + std::to_string(k); }
+    std::string ageName(int k) const;
     int ageCount() const { return options_.ages; }
     CaseField countField();
     CaseField ageField(int k);
