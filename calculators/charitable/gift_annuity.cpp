@@ -227,7 +227,7 @@ void GiftAnnuityWindow::addResultsAndPayments() {
     add(std::move(split));
     add(form::Label("schedulelabel", "Year by year, until the investment in the annuity is recovered:", kPanel));
     form::Control schedule = form::Grid(kScheduleGrid, kPanel);
-    schedule.colWidths = {50, 110, 110, 110, 110};
+    schedule.colWidths = {40, 90, 90, 100, 90};
     add(std::move(schedule));
     add(form::Label("schedulenote", "All further payments are fully taxable.", kPanel));
 }

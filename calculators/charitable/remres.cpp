@@ -78,8 +78,8 @@ Tform3::Tform3()
       rates_(*this),
       lives_(*this, LivesOptions()),
       mortality_(*this, {.parent = "assumptionsbox", .helpContext = 25}) {
-    addFrame("REMAINDER IN PERSONAL RESIDENCE TO CHARITY ");
-    add(form::Label("subheading", "PER IRS REG. SECTION 170A-12"));
+    // Two headings, one over the other.
+    addFrame("REMAINDER IN PERSONAL RESIDENCE TO CHARITY \nPER IRS REG. SECTION 170A-12");
 
     add(form::Group("assumptionsbox", "Assumptions"));
     rates_.add({

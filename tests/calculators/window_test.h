@@ -55,10 +55,10 @@ inline void ExpectFieldTexts(const form::CalculatorForm& w, const Names& names, 
 inline void ExpectCalculateRefused(form::CalculatorForm& w, form::RecordingServices& services,
                                    const Texts& expected, const Names& results, const Texts& before) {
     services.takeMessages();
-    w.click("calcbutton");
+    w.click(w.calcButton);
     EXPECT_EQ(services.takeMessages(), expected);
     EXPECT_FALSE(w.resultsCurrent());
-    EXPECT_EQ(w["calcbutton"].caption, "&Recalculate");
+    EXPECT_EQ(w[w.calcButton].caption, "&Recalculate");
     EXPECT_EQ(FieldTexts(w, results), before);
     for (const char* r : results) EXPECT_EQ(w[r].colour, form::colour::Silver) << r;
 }
