@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/real48.h"
+#include "rates/rate_client.h"
 #include "shell/form/calculator.h"
 #include "shell/form/entry.h"
 #include "shell/form/registry.h"
@@ -62,6 +63,13 @@ inline void ExpectCalculateRefused(form::CalculatorForm& w, form::RecordingServi
     EXPECT_EQ(FieldTexts(w, results), before);
     for (const char* r : results) EXPECT_EQ(w[r].colour, form::colour::Silver) << r;
 }
+
+// Inputs that Calculate must refuse, the one message it gives and the field it puts the focus on.
+struct Refusal {
+    Inputs inputs;
+    const char* message;
+    const char* focus;
+};
 
 // What the window's value handler gives the report for each variable.
 inline void ExpectReportValues(form::CalculatorForm& w, const ReportValues& values) {
@@ -199,6 +207,22 @@ protected:
             return {};
         }
         return ReportTexts(services.reports.back());
+    }
+
+    // Each refusal entered in turn over the last good calculation, whose results must stay.
+    void expectEachRefused(const std::vector<Refusal>& refusals, const Names& results, const Texts& before) {
+        for (const Refusal& r : refusals) {
+            SCOPED_TRACE(r.message);
+            Enter(w(), r.inputs);
+            messages();
+            ExpectCalculateRefused(w(), services, Texts{r.message}, results, before);
+            EXPECT_EQ(w().focused(), r.focus);
+        }
+    }
+
+    // The rate server's reply for a month's Section 7520 rate.
+    void rateReply(int year, int month, const std::string& body) {
+        services.replies[rates::MonthlyRateUrl(year, month)] = form::HttpResult{true, 200, body, {}};
     }
 
     // Calculate is refused with the one message; the results shown before stay, greyed.

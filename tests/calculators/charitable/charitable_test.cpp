@@ -26,7 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using arvale::form::CalculatorForm;
-using arvale::form::HttpResult;
 using arvale::form::MessageKind;
 namespace colour = arvale::form::colour;
 using arvale::test::FieldTexts;
@@ -40,13 +39,6 @@ const Names kCratResults = {"payratestring",     "annuityanswerstring", "annuity
                             "probexhstring"};
 const Names kCrutResults = {"adjstring",           "adjustedpayratestring", "lifefactorstring",
                             "remainderanswerstring", "unitrustvaluestring", "remaindervaluestring"};
-
-// Inputs that Calculate must refuse, the one message it gives and the field it puts the focus on.
-struct Refusal {
-    Inputs inputs;
-    const char* message;
-    const char* focus;
-};
 
 struct ResultCase {
     const char* why;
@@ -84,15 +76,8 @@ protected:
         }
     }
 
-    // Each refusal entered in turn over the last good calculation, whose results must stay.
-    void expectRefusals(const Texts& before, const std::vector<Refusal>& refusals) {
-        for (const Refusal& r : refusals) {
-            SCOPED_TRACE(r.message);
-            enter(r.inputs);
-            messages();
-            arvale::test::ExpectCalculateRefused(w(), services, Texts{r.message}, resultNames, before);
-            EXPECT_EQ(w().focused(), r.focus);
-        }
+    void expectRefusals(const Texts& before, const std::vector<arvale::test::Refusal>& refusals) {
+        expectEachRefused(refusals, resultNames, before);
     }
 
     // The other trust's file (its file code) is refused with its message.
@@ -346,12 +331,9 @@ TEST_F(AnnuityTrust, PaymentPeriodEnablesItsControls) {
 }
 
 TEST_F(AnnuityTrust, ThreeMonthRatesMarkTheHighestBestAndCutRepliesTo8Characters) {
-    const auto reply = [&](int year, int month, const char* body) {
-        services.replies[arvale::rates::MonthlyRateUrl(year, month)] = HttpResult{true, 200, body, {}};
-    };
-    reply(2016, 6, "2.2");
-    reply(2016, 5, "2.4");
-    reply(2016, 4, "2.4");
+    rateReply(2016, 6, "2.2");
+    rateReply(2016, 5, "2.4");
+    rateReply(2016, 4, "2.4");
     w().click("choosecurrent");
     EXPECT_EQ(w()["rate_1_button"].caption, "June ---  2.2 %");
     EXPECT_EQ(w()["rate_2_button"].caption, "May ---  2.4 % BEST*");
@@ -362,9 +344,9 @@ TEST_F(AnnuityTrust, ThreeMonthRatesMarkTheHighestBestAndCutRepliesTo8Characters
     EXPECT_EQ(w().focused(), "numberoflivesstring");
 
     // After OK in the month panel the mark is " BEST"; a term trust goes on to the term.
-    reply(2016, 4, "2.6000001");  // cut to "2.600000"
-    reply(2016, 3, "2.0");
-    reply(2016, 2, "2.0");
+    rateReply(2016, 4, "2.6000001");  // cut to "2.600000"
+    rateReply(2016, 3, "2.0");
+    rateReply(2016, 2, "2.0");
     w().click("termofyearsbutton");
     w().click("choosemonth");
     w().selectText("Monthpicker", "April");

@@ -19,12 +19,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using arvale::form::HttpResult;
 using arvale::form::MessageKind;
 namespace colour = arvale::form::colour;
 using arvale::test::FieldTexts;
 using arvale::test::Inputs;
 using arvale::test::Names;
+using arvale::test::Refusal;
 using arvale::test::Texts;
 
 const Names kCurrentResults = {"annuityanswerstring",          "annuityadjustmentanswerstring",
@@ -207,11 +207,6 @@ TEST_F(GiftAnnuity, FieldChecks) {
 // What the field checks let through (a value typed and Calculate pressed, a case file) is refused at
 // Calculate before anything divides by it, and the previous results stay.
 TEST_F(GiftAnnuity, RefusesWhatCannotBeValued) {
-    struct Refusal {
-        Inputs inputs;
-        const char* message;
-        const char* focus;
-    };
     const std::vector<Refusal> current = {
         {{{"interestrate", "0"}}, "Enter a Section 7520 rate greater than zero.", "interestrate"},
         {{{"interestrate", "2.2"}, {"agestring1", "4"}}, "Minimum Age = 5!", "agestring1"},
@@ -227,13 +222,7 @@ TEST_F(GiftAnnuity, RefusesWhatCannotBeValued) {
     openOn2000CM("TCGAform");
     ASSERT_TRUE(calculate(kWorked));
     Texts before = results();
-    for (const Refusal& r : current) {
-        SCOPED_TRACE(r.message);
-        enter(r.inputs);
-        messages();
-        arvale::test::ExpectCalculateRefused(w(), services, Texts{r.message}, resultNames(), before);
-        EXPECT_EQ(w().focused(), r.focus);
-    }
+    expectEachRefused(current, resultNames(), before);
 
     // A deferral is refused where it starts payments outside the ages the tables value.
     const std::vector<Refusal> deferred = {
@@ -245,13 +234,7 @@ TEST_F(GiftAnnuity, RefusesWhatCannotBeValued) {
     ASSERT_TRUE(calculate({{"interestrate", "2.2"}, {"agestring1", "60"}, {"deferralstring", "5"},
                            {"trustcontributiontext", "100000"}, {"annualannuitytext", "5000"}}));
     before = results();
-    for (const Refusal& r : deferred) {
-        SCOPED_TRACE(r.message);
-        enter(r.inputs);
-        messages();
-        arvale::test::ExpectCalculateRefused(w(), services, Texts{r.message}, resultNames(), before);
-        EXPECT_EQ(w().focused(), r.focus);
-    }
+    expectEachRefused(deferred, resultNames(), before);
     // A deferral of 0 typed and calculated without leaving the field (a case file, the command line's
     // Calculate) is refused as leaving the field refuses it.
     enter({{"agestring1", "60"}});
@@ -407,12 +390,9 @@ TEST_F(GiftAnnuity, ReportDescribesTheCalculation) {
 TEST_F(GiftAnnuity, ThreeMonthElectionTakesTheHighestRate) {
     services.setToday({2016, 6, 7});
     open("TCGAform");
-    const auto reply = [&](int month, const char* body) {
-        services.replies[arvale::rates::MonthlyRateUrl(2016, month)] = HttpResult{true, 200, body, {}};
-    };
-    reply(6, "2.2");
-    reply(5, "2.4");
-    reply(4, "2.0");
+    rateReply(2016, 6, "2.2");
+    rateReply(2016, 5, "2.4");
+    rateReply(2016, 4, "2.0");
     w().click("choosemonth");
     w().selectText("Monthpicker", "June");
     w().selectText("yearpicker", "2016");

@@ -17,7 +17,6 @@
 
 namespace {
 
-using arvale::form::HttpResult;
 namespace colour = arvale::form::colour;
 using arvale::test::FieldTexts;
 using arvale::test::Inputs;
@@ -209,20 +208,12 @@ TEST_F(ResidenceRemainder, LivesUsefulLifeAndRefusals) {
     ASSERT_TRUE(calculate({{"depreciablelifestring", "30"}, {"interestrate", "2.2"},
                            {"depreciabledollarstring", "200000"}, {"nondepreciabledollarstring", "50000"}}));
     const Texts before = FieldTexts(w(), kResidenceResults);
-    struct Refusal {
-        Inputs inputs;
-        const char* message;
-    };
-    for (const Refusal& r : {Refusal{{{"numberoflivesstring", "0"}}, "Impermissible response"},
-                             Refusal{{{"numberoflivesstring", "1"}, {"depreciabledollarstring", "-1"}},
-                                     "Enter a value of zero or more."},
-                             Refusal{{{"depreciabledollarstring", "1"}, {"interestrate", "-2.2"}},
-                                     "Enter a Section 7520 rate of 0% or more."}}) {
-        SCOPED_TRACE(r.message);
-        enter(r.inputs);
-        messages();
-        arvale::test::ExpectCalculateRefused(w(), services, {r.message}, kResidenceResults, before);
-    }
+    expectEachRefused({{{{"numberoflivesstring", "0"}}, "Impermissible response", "numberoflivesstring"},
+                       {{{"numberoflivesstring", "1"}, {"depreciabledollarstring", "-1"}},
+                        "Enter a value of zero or more.", "depreciabledollarstring"},
+                       {{{"depreciabledollarstring", "1"}, {"interestrate", "-2.2"}},
+                        "Enter a Section 7520 rate of 0% or more.", "interestrate"}},
+                      kResidenceResults, before);
     // A useful life of 0 that reached Calculate unchecked is refused there: it would divide by zero.
     enter({{"interestrate", "2.2"}});
     w().type("depreciablelifestring", "0");
@@ -277,12 +268,9 @@ TEST_F(ResidenceRemainder, ClearCaseFileAndReport) {
 TEST_F(ResidenceRemainder, ThreeMonthElectionTakesTheLowestRate) {
     services.setToday({2016, 6, 7});
     open("Tform3");
-    const auto reply = [&](int month, const char* body) {
-        services.replies[arvale::rates::MonthlyRateUrl(2016, month)] = HttpResult{true, 200, body, {}};
-    };
-    reply(6, "2.2");
-    reply(5, "2.4");
-    reply(4, "2.0");
+    rateReply(2016, 6, "2.2");
+    rateReply(2016, 5, "2.4");
+    rateReply(2016, 4, "2.0");
     w().click("choosecurrent");
     EXPECT_EQ(w()["rate_3_button"].caption, "April ---  2.0 % BEST*");
     EXPECT_TRUE(w()["rate_3_button"].checked);
