@@ -153,12 +153,6 @@ form::Control NumberEdit(const char* name, const char* label, int maxLength) {
     return c;
 }
 
-// An option stored as 1 (on) or 2 (off).
-form::CaseField OptionField(form::CalculatorForm& form, const char* name) {
-    return {[&form, name] { return form[name].checked ? 1.0 : 2.0; },
-            [&form, name](double v) { form.setChecked(name, v == 1); }};
-}
-
 }  // namespace
 
 Tform17::Tform17()
@@ -220,8 +214,8 @@ Tform17::Tform17()
                        form::MoneyField(*this, kTransfer),
                        form::MoneyField(*this, kAnnuity),
                        form::WholeNumberField(*this, kGrowth),
-                       OptionField(*this, kMortalityOption),
-                       OptionField(*this, kExhaustionOption),
+                       form::CheckField(*this, kMortalityOption),
+                       form::CheckField(*this, kExhaustionOption),
                        mortality_.caseField()};
     reportTemplate = "grat";
     reportDataSets["frxUserDataSet1"] = kGrid;

@@ -103,7 +103,12 @@ void CalculatorForm::MarkResultsCurrent() {
 
 bool CalculatorForm::calculate() {
     if (!hasCalculate()) return true;
-    click(calcButton);
+    // A window whose Calculate button is never shown calculates through its own route (a tab
+    // click); its handler is what that route runs.
+    if (const Control& b = (*this)[calcButton]; !b.visible && b.enabled)
+        fire(calcButton + "Click");
+    else
+        click(calcButton);
     return current_;
 }
 

@@ -74,6 +74,10 @@ struct CaseFileLayout {
     double code = 0;             // CalculatorCode, the first value
     CaseWidth width = CaseWidth::Double;
     int olderCount = 0;            // values in an older 6-byte file when it holds fewer; 0 = same N
+    // An older layout of the same window told apart by its first value instead of the code: how
+    // many values it holds (its first included). 0 = no such layout.
+    double olderCode = 0;
+    int olderCodeCount = 0;
     std::string wrongCodeMessage{};  // empty: the window stays as it was, silently
     std::vector<CaseField> fields{}; // values 2..N in order
     int count() const { return 1 + static_cast<int>(fields.size()); }

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -85,6 +86,14 @@ bool CalculatorForm::openCaseFileAt(const std::string& path) {
             matched = real48 = DecodeReal48(bytes.data()) == layout.code;
             if (real48 && layout.olderCount > 0 && static_cast<std::size_t>(layout.olderCount) < n)
                 values = static_cast<std::size_t>(layout.olderCount);
+        }
+    }
+    if (!matched && layout.olderCodeCount > 0) {
+        const std::size_t first = layout.width == CaseWidth::Real48 ? 6 : 8;
+        if (bytes.size() >= first) {
+            real48 = layout.width == CaseWidth::Real48;
+            matched = (real48 ? DecodeReal48(bytes.data()) : DecodeDouble(bytes.data())) == layout.olderCode;
+            if (matched) values = static_cast<std::size_t>(std::min(layout.olderCodeCount, layout.count()));
         }
     }
     if (!matched) {
@@ -276,6 +285,11 @@ CaseField WholeNumberField(CalculatorForm& form, std::string name) {
                 return IsBlank(text) ? 0.0 : StrToFloat(text);
             },
             [&form, name](double v) { form.setText(name, FormatGeneral(v)); }, name};
+}
+
+CaseField CheckField(CalculatorForm& form, std::string name) {
+    return {[&form, name] { return form[name].checked ? 1.0 : 2.0; },
+            [&form, name](double v) { form.setChecked(name, v == 1); }};
 }
 
 CaseField DateField(CalculatorForm& form, std::string name) {

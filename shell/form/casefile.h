@@ -36,6 +36,9 @@ CaseField ItemField(CalculatorForm& form, std::string name, std::vector<std::pai
 // A working value the window keeps outside its controls.
 CaseField ValueField(double& member);
 
+// A check box stored as 1 (checked) or 2 (clear); opening any other value clears it.
+CaseField CheckField(CalculatorForm& form, std::string name);
+
 // A date picker, stored as its day serial; a damaged serial opens as the nearest date it can show.
 CaseField DateField(CalculatorForm& form, std::string name);
 

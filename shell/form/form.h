@@ -47,6 +47,7 @@ inline constexpr std::uint32_t Gray = 8421504;
 inline constexpr std::uint32_t Blue = 16711680;
 inline constexpr std::uint32_t SkyBlue = 15780518;  // window background
 inline constexpr std::uint32_t Navy = 8388608;      // schedule text
+inline constexpr std::uint32_t Red = 255;
 }  // namespace colour
 
 // What a frame button or File menu item does; the names vary from window to window, the view picks

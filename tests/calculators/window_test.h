@@ -171,8 +171,7 @@ protected:
     // Entered, then Calculate: whether the results are current.
     bool calculate(const Inputs& inputs = {}) {
         enter(inputs);
-        w().click(w().calcButton);
-        return w().resultsCurrent();
+        return w().calculate();
     }
     Texts messages() { return services.takeMessages(); }
 
