@@ -146,8 +146,6 @@ void Tform3::calcbuttonClick() {
     if (!rates_.applyPendingChoice()) return;
     const MortalityTable& table = mortality_.table();
     const double rate = rates_.rate();
-    // A rate of -100 percent or below would leave nothing to discount with.
-    if (rate < 0) return (void)refuse(kRate, "Enter a Section 7520 rate of 0% or more.");
     const int n = lives_.readLives();
     const std::optional<std::vector<int>> ages = lives_.readCheckedAges(n);
     if (!ages) return;

@@ -212,7 +212,7 @@ TEST_F(ResidenceRemainder, LivesUsefulLifeAndRefusals) {
                        {{{"numberoflivesstring", "1"}, {"depreciabledollarstring", "-1"}},
                         "Enter a value of zero or more.", "depreciabledollarstring"},
                        {{{"depreciabledollarstring", "1"}, {"interestrate", "-2.2"}},
-                        "Enter a Section 7520 rate of 0% or more.", "interestrate"}},
+                        "Improper Section 7520 rate", "interestrate"}},
                       kResidenceResults, before);
     // A useful life of 0 that reached Calculate unchecked is refused there: it would divide by zero.
     enter({{"interestrate", "2.2"}});
