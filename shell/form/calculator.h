@@ -180,6 +180,8 @@ protected:
 
     // A calculator that needs to refresh values after a case file was read (before calculating).
     virtual void afterCaseFileOpened() {}
+    // After a case file of another calculator was refused (its message shown, nothing changed).
+    virtual void afterWrongCaseFile() {}
 
     // The window's report variables (called for each variable the report asks for).
     virtual void reportValues(ReportValues&) {}

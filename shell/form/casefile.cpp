@@ -98,6 +98,7 @@ bool CalculatorForm::openCaseFileAt(const std::string& path) {
     }
     if (!matched) {
         if (!layout.wrongCodeMessage.empty()) error(layout.wrongCodeMessage);
+        afterWrongCaseFile();
         return false;
     }
 

@@ -23,17 +23,23 @@ const std::vector<TableButton>& MortalityTableButtons() {
 MortalityGroup::MortalityGroup(CalculatorForm& form) : MortalityGroup(form, Options{}) {}
 MortalityGroup::MortalityGroup(CalculatorForm& form, Options options) : form_(form), options_(std::move(options)) {}
 
+std::vector<TableButton> MortalityGroup::buttons() const {
+    std::vector<TableButton> all = MortalityTableButtons();
+    all.insert(all.end(), options_.extraButtons.begin(), options_.extraButtons.end());
+    return all;
+}
+
 std::string MortalityGroup::buttonName(int code) const {
     for (const auto& [c, name] : options_.names)
         if (c == code) return name;
-    for (const TableButton& b : MortalityTableButtons())
+    for (const TableButton& b : buttons())
         if (b.code == code) return b.name;
     return {};
 }
 
 void MortalityGroup::add() {
     form_.add(Group(options_.box, options_.caption, options_.parent));
-    for (const TableButton& b : MortalityTableButtons()) {
+    for (const TableButton& b : buttons()) {
         const std::string name = buttonName(b.code);
         form_.add(Radio(name, b.caption, options_.box, options_.helpContext));
         form_.on(name + "Click", [this] { form_.MarkResultsStale(); });
@@ -43,7 +49,7 @@ void MortalityGroup::add() {
 void MortalityGroup::reset() { form_.setChecked(buttonName(MortalityTableButtons().front().code)); }
 
 int MortalityGroup::selectedTableCode() const {
-    for (const TableButton& b : MortalityTableButtons())
+    for (const TableButton& b : buttons())
         if (form_[buttonName(b.code)].checked) return b.code;
     return MortalityTableButtons().front().code;
 }
@@ -51,6 +57,14 @@ int MortalityGroup::selectedTableCode() const {
 const MortalityTable& MortalityGroup::table() const { return MortalityTable::ForCode(selectedTableCode()); }
 
 std::string MortalityGroup::tableName() const { return "Table " + table().name(); }
+
+std::string MortalityGroup::checkedCaption() const {
+    const int code = selectedTableCode();
+    if (const MortalityTable* t = MortalityTable::Find(code)) return "Mortality Table " + t->name();
+    for (const TableButton& b : buttons())
+        if (b.code == code) return b.caption;
+    return {};
+}
 
 bool MortalityGroup::checkTableForCode(int code) {
     const std::string name = buttonName(code);
@@ -62,7 +76,7 @@ bool MortalityGroup::checkTableForCode(int code) {
 CaseField MortalityGroup::caseField() {
     return {[this] { return static_cast<double>(selectedTableCode()); },
             [this](double v) {
-                for (const TableButton& b : MortalityTableButtons())
+                for (const TableButton& b : buttons())
                     if (v == b.code) checkTableForCode(b.code);
             }};
 }

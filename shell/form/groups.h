@@ -44,6 +44,10 @@ public:
         int helpContext = 0;
         // Windows that spell a button differently ("Table90CMbutton"): code -> name.
         std::vector<std::pair<int, std::string>> names{};
+        // Buttons after the tables for a column that is no valuation table (the life-expectancy
+        // window's "Section 72 Return Multiples", code 4): checked, stored and reset like the others,
+        // but table() has nothing for them, so such a window asks selectedTableCode() first.
+        std::vector<TableButton> extraButtons{};
     };
     explicit MortalityGroup(CalculatorForm& form);
     MortalityGroup(CalculatorForm& form, Options options);
@@ -62,10 +66,14 @@ public:
     bool checkTableForCode(int code);
     // "Table 2010CM", ... : the table of the checked button as a report names it.
     std::string tableName() const;
+    // The caption of the checked button ("Section 72 Return Multiples"; for the current table the
+    // table it stands for, "Mortality Table 2010CM").
+    std::string checkedCaption() const;
     std::string buttonName(int code) const;  // empty for an unknown code
     CaseField caseField();
 
 private:
+    std::vector<TableButton> buttons() const;  // the tables, then the extra buttons
     CalculatorForm& form_;
     Options options_;
 };
