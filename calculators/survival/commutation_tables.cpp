@@ -81,10 +81,14 @@ Tform4::Tform4()
     grid.colour = form::colour::Silver;
     grid.colWidths = {50, 110, 110, 110, 110};
     add(std::move(grid));
-    (*this)[kGrid].setGridSize(static_cast<int>(kHeadings.size()), kAges + 1);
     form::Control schedule = form::Grid(kSchedule);
     schedule.visible = false;
     add(std::move(schedule));
+    // The headings from the start, the rows once calculated.
+    const std::vector<CommutationFactors> none;
+    (*this)[kGrid].cells = CommutationGridCells(none);
+    (*this)[kGrid].setGridSize(static_cast<int>(kHeadings.size()), kAges + 1);
+    (*this)[kSchedule].cells = CommutationScheduleCells(none);
     (*this)[kSchedule].setGridSize(2 * static_cast<int>(kHeadings.size()), kScheduleRows + 1);
 
     caseFile = {
