@@ -52,22 +52,11 @@ std::vector<std::vector<std::string>> CommutationScheduleCells(const std::vector
 }
 
 Tform4::Tform4()
-    : CalculatorForm("Tform4", "Commutation Tables", 129),
-      rates_(*this),
-      age_(*this, {.name = "age", .label = "Age", .minOnExit = false}),
-      mortality_(*this, {.parent = "assumptionsbox",
-                         .helpContext = 25,
-                         .names = {{kTable90CM, "Table90CMbutton"}, {kTable80CNSMT, "Table80cnsmtbutton"}}}) {
+    : SurvivalForm("Tform4", "Commutation Tables", 129,
+                   {.names = {{kTable90CM, "Table90CMbutton"}, {kTable80CNSMT, "Table80cnsmtbutton"}}}),
+      age_(*this, {.name = "age", .label = "Age", .minOnExit = false}) {
     addFrame("COMMUTATION TABLES ", SurvivalToolbar({.previewHint = "Preview and Print", .ratesPage = true}));
-
-    add(form::Group("assumptionsbox", "Assumptions"));
-    rates_.add({
-        .parent = "assumptionsbox",
-        .firstInputAfterRate = age_.name(),
-        .checkTable = [this](int code) { mortality_.checkTableForCode(code); },
-    });
-    age_.add();
-    mortality_.add();
+    addAssumptions(true, {&age_});
     addResultsBox();
     for (const auto& [name, label] : {std::pair{"dx_string", "D Factor"}, std::pair{"mx_string", "M Factor"},
                                       std::pair{"nx_string", "N Factor"}, std::pair{"rx_string", "R Factor"}})
@@ -102,18 +91,9 @@ Tform4::Tform4()
     reportTemplate = "commutation";
     reportDataSets["frxUserDataSet1"] = kSchedule;
 
-    on("FormCreate", [this] { FormCreate(); });
-    on("FormActivate", [this] { FormActivate(); });
     on("calcbuttonClick", [this] { calcbuttonClick(); });
-    on("BitBtn8Click", [this] { BitBtn8Click(); });
+    on("BitBtn8Click", [this] { clearAssumptions(); });
 }
-
-void Tform4::FormCreate() {
-    rates_.create();
-    mortality_.reset();
-}
-
-void Tform4::FormActivate() { rates_.activate(); }
 
 // The columns belong to the rate and table of the last calculation: grey with the factors.
 void Tform4::MarkResultsStale() {
@@ -128,8 +108,9 @@ void Tform4::MarkResultsCurrent() {
 
 void Tform4::calcbuttonClick() {
     const double i = rates_.rate() / 100;
-    const int x = age_.read();
-    if (!age_.accepts(x)) return;
+    const std::optional<std::vector<int>> ages = readAges();
+    if (!ages) return;
+    const int x = ages->front();
     const std::vector<CommutationFactors> columns = CommutationColumns(mortality_.table(), i);
     const CommutationFactors& f = columns[static_cast<std::size_t>(x)];
     form::Control& grid = (*this)[kGrid];
@@ -149,23 +130,14 @@ void Tform4::calcbuttonClick() {
     setFocus(firstInput);
 }
 
-void Tform4::BitBtn8Click() {
-    setText("interestrate", "");
-    rates_.hideMonthLabel();
-    age_.clear();
-    mortality_.reset();
-    setFocus(firstInput);
-}
-
 void Tform4::reportValues(form::ReportValues& v) {
     v.fields({{"age", age_.name()},
               {"dfactor", "dx_string"},
               {"mfactor", "mx_string"},
               {"nfactor", "nx_string"},
               {"rfactor", "rx_string"}});
-    v.set("interest", (*this)["interestrate"].text + "  %")
-        .set("mortalitytable", mortality_.tableName())
-        .set("scalenote", ScaleNote(scale_));
+    v.set("scalenote", ScaleNote(scale_));
+    reportAssumptions(v);
 }
 
 ARVALE_REGISTER_WINDOW(Tform4, "CommutationTables1");

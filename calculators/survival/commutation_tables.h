@@ -7,9 +7,6 @@
 
 #include "calculators/survival/survival_form.h"
 #include "core/commutation.h"
-#include "shell/form/calculator.h"
-#include "shell/form/groups.h"
-#include "shell/form/rate_group.h"
 
 namespace arvale::calculators {
 
@@ -20,7 +17,7 @@ std::vector<std::vector<std::string>> CommutationGridCells(const std::vector<Com
 // one page under one heading row.
 std::vector<std::vector<std::string>> CommutationScheduleCells(const std::vector<CommutationFactors>& columns);
 
-class Tform4 : public form::CalculatorForm {
+class Tform4 : public SurvivalForm {
 public:
     Tform4();
     void MarkResultsStale() override;
@@ -28,14 +25,9 @@ public:
 
 private:
     void reportValues(form::ReportValues& v) override;
-    void FormCreate();
-    void FormActivate();
     void calcbuttonClick();
-    void BitBtn8Click();
 
-    form::RateGroup rates_;
     AgeField age_;
-    form::MortalityGroup mortality_;
     double scale_ = 1;  // of the last calculation
 };
 

@@ -34,15 +34,11 @@ std::vector<std::vector<std::string>> LxColumnCells(const MortalityTable& table,
 }
 
 Tform2::Tform2()
-    : CalculatorForm("Tform2", "Lx Table        ", 124),
-      age_(*this, {.name = "agestring", .label = "Age", .maxAge = std::nullopt, .minOnExit = false}),
-      mortality_(*this, {.parent = "assumptionsbox", .helpContext = 25}) {
+    : SurvivalForm("Tform2", "Lx Table        ", 124),
+      age_(*this, {.name = "agestring", .label = "Age", .maxAge = std::nullopt, .minOnExit = false}) {
     addFrame("LX TABLE", SurvivalToolbar({.previewName = "printtable", .previewHint = "Preview and Print "}));
-    firstInput = age_.name();
-
-    add(form::Group("assumptionsbox", "Assumptions"));
-    age_.add();
-    mortality_.add();
+    addAssumptions(false, {&age_});
+    // Checked as the window opens, without the click that refills the grid.
     (*this)[form::MortalityTableButtons().front().name].checked = true;
     addResults({{kAnswer, "Value of Lx"}}, {.clear = "clearbutton"});
 
@@ -67,7 +63,7 @@ Tform2::Tform2()
 
     on("FormCreate", [this] { FormCreate(); });
     on("calcbuttonClick", [this] { calcbuttonClick(); });
-    on("clearbuttonClick", [this] { clearbuttonClick(); });
+    on("clearbuttonClick", [this] { clearAssumptions(); });
     for (const form::TableButton& b : form::MortalityTableButtons()) {
         const int code = b.code;
         on(mortality_.buttonName(code) + "Click", [this, code] { tableButtonClick(code); });
@@ -105,12 +101,6 @@ void Tform2::tableButtonClick(int code) {
     calcbuttonClick();
     // The current table's refill sets the ages of the third pair one blank closer.
     if (resultsCurrent()) showColumn(code == form::MortalityTableButtons().front().code ? "   " : "    ");
-}
-
-void Tform2::clearbuttonClick() {
-    age_.clear();
-    mortality_.reset();
-    setFocus(age_.name());
 }
 
 void Tform2::reportValues(form::ReportValues& v) { v.set("table", mortality_.tableName() + " Lx Values"); }

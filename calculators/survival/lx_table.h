@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "core/mortality.h"
-#include "shell/form/calculator.h"
-#include "shell/form/groups.h"
 #include "calculators/survival/survival_form.h"
 
 namespace arvale::calculators {
@@ -19,7 +17,7 @@ namespace arvale::calculators {
 std::vector<std::vector<std::string>> LxColumnCells(const MortalityTable& table, const std::string& lead = "    ",
                                                     const std::string& thirdLead = "    ");
 
-class Tform2 : public form::CalculatorForm {
+class Tform2 : public SurvivalForm {
 public:
     Tform2();
 
@@ -28,12 +26,10 @@ private:
     void afterWrongCaseFile() override { close(); }
     void FormCreate();
     void calcbuttonClick();
-    void clearbuttonClick();
     void tableButtonClick(int code);
     void showColumn(const std::string& thirdLead = "    ");  // the grid and its label, for the checked table
 
     AgeField age_;
-    form::MortalityGroup mortality_;
 };
 
 }  // namespace arvale::calculators

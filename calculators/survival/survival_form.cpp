@@ -63,4 +63,57 @@ form::CaseField AgeField::caseField() {
             [this](double v) { setQuietly(FormatGeneral(v)); }};
 }
 
+SurvivalForm::SurvivalForm(std::string className, std::string windowCaption, int helpTopic,
+                           form::MortalityGroup::Options tables)
+    : CalculatorForm(std::move(className), std::move(windowCaption), helpTopic),
+      rates_(*this),
+      mortality_(*this, [&] {
+          tables.parent = "assumptionsbox";
+          tables.helpContext = 25;
+          return tables;
+      }()) {}
+
+void SurvivalForm::addAssumptions(bool discounting, std::vector<AgeField*> ages) {
+    discounting_ = discounting;
+    ages_ = std::move(ages);
+    add(form::Group("assumptionsbox", "Assumptions"));
+    if (discounting_)
+        rates_.add({
+            .parent = "assumptionsbox",
+            .firstInputAfterRate = ages_.front()->name(),
+            .checkTable = [this](int code) { mortality_.checkTableForCode(code); },
+        });
+    else
+        firstInput = ages_.front()->name();
+    for (AgeField* age : ages_) age->add();
+    mortality_.add();
+    on("FormCreate", [this] {
+        if (discounting_) rates_.create();
+        mortality_.reset();
+    });
+}
+
+std::optional<std::vector<int>> SurvivalForm::readAges() {
+    std::vector<int> ages;
+    for (AgeField* age : ages_) ages.push_back(age->read());
+    for (std::size_t k = 0; k < ages.size(); ++k)
+        if (!ages_[k]->accepts(ages[k])) return std::nullopt;
+    return ages;
+}
+
+void SurvivalForm::clearAssumptions() {
+    if (discounting_) {
+        setText("interestrate", "");
+        rates_.hideMonthLabel();
+    }
+    for (AgeField* age : ages_) age->clear();
+    mortality_.reset();
+    setFocus(firstInput);
+}
+
+void SurvivalForm::reportAssumptions(form::ReportValues& v) {
+    if (discounting_) v.set("interest", (*this)["interestrate"].text + "  %");
+    v.set("mortalitytable", mortality_.tableName());
+}
+
 }  // namespace arvale::calculators

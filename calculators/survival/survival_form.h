@@ -1,13 +1,17 @@
 #pragma once
 // What the survival and probability windows share: their toolbars (each window has its own choice
-// of buttons), and their age fields, which check an age when it is left and again when Calculate
-// reads it, since an age past the end of a table has an lx of 0 to divide by.
+// of buttons), their age fields, which check an age when it is left and again when Calculate reads
+// it (an age past the end of a table has an lx of 0 to divide by), and the common shape of most of
+// them: a Section 7520 rate where they discount, the ages, the table buttons, and a Clear that
+// empties the rate and the ages.
 
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "shell/form/calculator.h"
+#include "shell/form/groups.h"
+#include "shell/form/rate_group.h"
 
 namespace arvale::calculators {
 
@@ -60,6 +64,33 @@ private:
     form::CalculatorForm& form_;
     Options options_;
     bool quiet_ = false;
+};
+
+// A window of that shape. The derived window declares its frame, calls addAssumptions() where the
+// box belongs, then its results; its Calculate reads the rate and readAges().
+class SurvivalForm : public form::CalculatorForm {
+protected:
+    SurvivalForm(std::string className, std::string windowCaption, int helpTopic,
+                 form::MortalityGroup::Options tables = {});
+
+    // The "Assumptions" box: the rate group (when `discounting`; the focus goes to the first age after a
+    // retrieval), the ages in order, the table buttons (help 25). Wires FormCreate.
+    void addAssumptions(bool discounting, std::vector<AgeField*> ages);
+    // Calculate's reading: every age read (the runtime's conversion message), then each refused as
+    // leaving its field refuses it. nullopt once refused.
+    std::optional<std::vector<int>> readAges();
+    // Clear: the rate (and its month label) and the ages emptied, the current table, the focus on the
+    // first input.
+    void clearAssumptions();
+    // "interest" (the rate as typed, then two blanks and "%") and "mortalitytable" (the table used).
+    void reportAssumptions(form::ReportValues& v);
+
+    form::RateGroup rates_;
+    form::MortalityGroup mortality_;
+
+private:
+    bool discounting_ = false;
+    std::vector<AgeField*> ages_;
 };
 
 }  // namespace arvale::calculators

@@ -19,23 +19,12 @@ constexpr const char* kOutOfOrder = "Age Y Must Be Greater Than Age X!";
 }  // namespace
 
 Tform13::Tform13()
-    : CalculatorForm("Tform13", "Value at Age X of $1.00 at age Y", 123),
-      rates_(*this),
+    : SurvivalForm("Tform13", "Value at Age X of $1.00 at age Y", 123),
       ageX_(*this, {.name = "agexstring", .label = "Age X", .minMessage = "Must be greater than zero!"}),
-      ageY_(*this, {.name = "ageystring", .label = "Age Y", .minOnExit = false}),
-      mortality_(*this, {.parent = "assumptionsbox", .helpContext = 25}) {
+      ageY_(*this, {.name = "ageystring", .label = "Age Y", .minOnExit = false}) {
     addFrame("WORTH OF RIGHT OF A PERSON AGE X, IF LIVING,\nTO RECEIVE $1.00 AT AGE Y",
              SurvivalToolbar({.ratesPage = true}), {.previewCaption = "&Print"});
-
-    add(form::Group("assumptionsbox", "Assumptions"));
-    rates_.add({
-        .parent = "assumptionsbox",
-        .firstInputAfterRate = ageX_.name(),
-        .checkTable = [this](int code) { mortality_.checkTableForCode(code); },
-    });
-    ageX_.add();
-    ageY_.add();
-    mortality_.add();
+    addAssumptions(true, {&ageX_, &ageY_});
     addResults({{kAnswer, "Value"}});
 
     caseFile = {
@@ -49,19 +38,10 @@ Tform13::Tform13()
                        mortality_.caseField()};
     reportTemplate = "worthxy";
 
-    on("FormCreate", [this] { FormCreate(); });
-    on("FormActivate", [this] { FormActivate(); });
     on("calcbuttonClick", [this] { calcbuttonClick(); });
-    on("BitBtn8Click", [this] { BitBtn8Click(); });
+    on("BitBtn8Click", [this] { clearAssumptions(); });
     on(ageY_.name() + "Exit", [this] { ageystringExit(); });
 }
-
-void Tform13::FormCreate() {
-    rates_.create();
-    mortality_.reset();
-}
-
-void Tform13::FormActivate() { rates_.activate(); }
 
 void Tform13::ageystringExit() {
     if (!ageY_.exitCheck()) return;
@@ -71,27 +51,18 @@ void Tform13::ageystringExit() {
 
 void Tform13::calcbuttonClick() {
     const double i = rates_.rate() / 100;
-    const int x = ageX_.read();
-    const int y = ageY_.read();
-    if (!ageX_.accepts(x) || !ageY_.accepts(y)) return;
+    const std::optional<std::vector<int>> ages = readAges();
+    if (!ages) return;
+    const int x = (*ages)[0], y = (*ages)[1];
     // The payment lies ahead: an age Y not above X would discount backwards.
     if (y <= x) return (void)refuse(ageY_.name(), kOutOfOrder);
     form::ResultWriter(*this).fixed(kAnswer, PureEndowment(mortality_.table(), x, y, i), 5).commit();
     setFocus(firstInput);
 }
 
-void Tform13::BitBtn8Click() {
-    setText("interestrate", "");
-    rates_.hideMonthLabel();
-    ageX_.clear();
-    ageY_.clear();
-    mortality_.reset();
-    setFocus(firstInput);
-}
-
 void Tform13::reportValues(form::ReportValues& v) {
     v.fields({{"agex", ageX_.name()}, {"agey", ageY_.name()}, {"value", kAnswer}});
-    v.set("interest", (*this)["interestrate"].text + "  %").set("mortalitytable", mortality_.tableName());
+    reportAssumptions(v);
 }
 
 ARVALE_REGISTER_WINDOW(Tform13, "ValueatAgeXof100atAgeY1");

@@ -18,23 +18,12 @@ constexpr const char* kAnswer = "valueanswerstring";
 }  // namespace
 
 Tform18::Tform18()
-    : CalculatorForm("Tform18", "Value of $1.00 if X Survives Y", 128),
-      rates_(*this),
+    : SurvivalForm("Tform18", "Value of $1.00 if X Survives Y", 128),
       ageX_(*this, {.name = "age_x_string", .label = "Age X", .minMessage = "Maximum Age = 109!", .readOnChange = true}),
-      ageY_(*this, {.name = "age_y_string", .label = "Age Y", .minMessage = "Maximum Age = 109!"}),
-      mortality_(*this, {.parent = "assumptionsbox", .helpContext = 25}) {
-    addFrame("WORTH  OF $1.00 AT DEATH OF Y\nIF X SURVIVES Y", SurvivalToolbar({.previewHint = "Preview and Print",
-                                                                               .ratesPage = true}));
-
-    add(form::Group("assumptionsbox", "Assumptions"));
-    rates_.add({
-        .parent = "assumptionsbox",
-        .firstInputAfterRate = ageX_.name(),
-        .checkTable = [this](int code) { mortality_.checkTableForCode(code); },
-    });
-    ageX_.add();
-    ageY_.add();
-    mortality_.add();
+      ageY_(*this, {.name = "age_y_string", .label = "Age Y", .minMessage = "Maximum Age = 109!"}) {
+    addFrame("WORTH  OF $1.00 AT DEATH OF Y\nIF X SURVIVES Y",
+             SurvivalToolbar({.previewHint = "Preview and Print", .ratesPage = true}));
+    addAssumptions(true, {&ageX_, &ageY_});
     addResults({{kAnswer, "Value"}}, {.clear = "clearbutton"});
 
     caseFile = {
@@ -48,40 +37,21 @@ Tform18::Tform18()
                        mortality_.caseField()};
     reportTemplate = "valuexsurvivesy";
 
-    on("FormCreate", [this] { FormCreate(); });
-    on("FormActivate", [this] { FormActivate(); });
     on("calcbuttonClick", [this] { calcbuttonClick(); });
-    on("clearbuttonClick", [this] { clearbuttonClick(); });
+    on("clearbuttonClick", [this] { clearAssumptions(); });
 }
-
-void Tform18::FormCreate() {
-    rates_.create();
-    mortality_.reset();
-}
-
-void Tform18::FormActivate() { rates_.activate(); }
 
 void Tform18::calcbuttonClick() {
     const double i = rates_.rate() / 100;
-    const int x = ageX_.read();
-    const int y = ageY_.read();
-    if (!ageX_.accepts(x) || !ageY_.accepts(y)) return;
-    form::ResultWriter(*this).fixed(kAnswer, ValueIfXSurvivesY(mortality_.table(), x, y, i), 5).commit();
-    setFocus(firstInput);
-}
-
-void Tform18::clearbuttonClick() {
-    setText("interestrate", "");
-    rates_.hideMonthLabel();
-    ageX_.clear();
-    ageY_.clear();
-    mortality_.reset();
+    const std::optional<std::vector<int>> ages = readAges();
+    if (!ages) return;
+    form::ResultWriter(*this).fixed(kAnswer, ValueIfXSurvivesY(mortality_.table(), (*ages)[0], (*ages)[1], i), 5).commit();
     setFocus(firstInput);
 }
 
 void Tform18::reportValues(form::ReportValues& v) {
     v.fields({{"agex", ageX_.name()}, {"agey", ageY_.name()}, {"value", kAnswer}});
-    v.set("interest", (*this)["interestrate"].text + "  %").set("mortalitytable", mortality_.tableName());
+    reportAssumptions(v);
 }
 
 ARVALE_REGISTER_WINDOW(Tform18, "Valuefo100ifXSurvuvesY1");

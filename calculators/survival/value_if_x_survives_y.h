@@ -5,9 +5,6 @@
 
 #include "calculators/survival/survival_form.h"
 #include "core/mortality.h"
-#include "shell/form/calculator.h"
-#include "shell/form/groups.h"
-#include "shell/form/rate_group.h"
 
 namespace arvale::calculators {
 
@@ -15,20 +12,15 @@ namespace arvale::calculators {
 // end of the year of Y's death to the moment of it, as in the remainder factors.
 double ValueIfXSurvivesY(const MortalityTable& table, int x, int y, double i);
 
-class Tform18 : public form::CalculatorForm {
+class Tform18 : public SurvivalForm {
 public:
     Tform18();
 
 private:
     void reportValues(form::ReportValues& v) override;
-    void FormCreate();
-    void FormActivate();
     void calcbuttonClick();
-    void clearbuttonClick();
 
-    form::RateGroup rates_;
     AgeField ageX_, ageY_;
-    form::MortalityGroup mortality_;
 };
 
 }  // namespace arvale::calculators

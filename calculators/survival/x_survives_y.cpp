@@ -37,17 +37,11 @@ AgeField::Options AgeOptions(const char* name, const char* label) {
 }  // namespace
 
 Tform20::Tform20()
-    : CalculatorForm("Tform20", "Probability X Will Survive Y", 127),
+    : SurvivalForm("Tform20", "Probability X Will Survive Y", 127),
       ageX_(*this, AgeOptions("age_x_string", "Age X")),
-      ageY_(*this, AgeOptions("age_y_string", "Age Y")),
-      mortality_(*this, {.parent = "assumptionsbox", .helpContext = 25}) {
+      ageY_(*this, AgeOptions("age_y_string", "Age Y")) {
     addFrame("PROBABILITY X WILL SURVIVE Y", SurvivalToolbar({.ratesPage = true}), {.previewCaption = "&Print"});
-    firstInput = ageX_.name();
-
-    add(form::Group("assumptionsbox", "Assumptions"));
-    ageX_.add();
-    ageY_.add();
-    mortality_.add();
+    addAssumptions(false, {&ageX_, &ageY_});
     addResults({{kAnswer, "Probability", 0, "%"}});
 
     caseFile = {
@@ -61,32 +55,22 @@ Tform20::Tform20()
     caseFile.fields = {ageX_.caseField(), ageY_.caseField(), mortality_.caseField()};
     reportTemplate = "xsurvivesy";
 
-    on("FormCreate", [this] { FormCreate(); });
     on("calcbuttonClick", [this] { calcbuttonClick(); });
-    on("BitBtn8Click", [this] { BitBtn8Click(); });
+    on("BitBtn8Click", [this] { clearAssumptions(); });
 }
-
-void Tform20::FormCreate() { mortality_.reset(); }
 
 void Tform20::calcbuttonClick() {
-    const int x = ageX_.read();
-    const int y = ageY_.read();
-    if (!ageX_.accepts(x) || !ageY_.accepts(y)) return;
-    const double p = ProbabilityXSurvivesY(mortality_.table(), x, y);
+    const std::optional<std::vector<int>> ages = readAges();
+    if (!ages) return;
+    const double p = ProbabilityXSurvivesY(mortality_.table(), (*ages)[0], (*ages)[1]);
     form::ResultWriter(*this).general(kAnswer, static_cast<double>(100.0L * p)).commit();
-    setFocus(firstInput);
-}
-
-void Tform20::BitBtn8Click() {
-    ageX_.clear();
-    ageY_.clear();
-    mortality_.reset();
     setFocus(firstInput);
 }
 
 void Tform20::reportValues(form::ReportValues& v) {
     v.fields({{"agex", ageX_.name()}, {"agey", ageY_.name()}});
-    v.set("probability", (*this)[kAnswer].text + "  %").set("mortalitytable", mortality_.tableName());
+    v.set("probability", (*this)[kAnswer].text + "  %");
+    reportAssumptions(v);
 }
 
 ARVALE_REGISTER_WINDOW(Tform20, "ProbabilityXwillSurviveY1");

@@ -4,8 +4,6 @@
 
 #include "calculators/survival/survival_form.h"
 #include "core/mortality.h"
-#include "shell/form/calculator.h"
-#include "shell/form/groups.h"
 
 namespace arvale::calculators {
 
@@ -18,18 +16,15 @@ double XSurvivesYSum(const MortalityTable& table, int x, int y, double i);
 // The probability itself: the undiscounted sum rounded to 5 decimals.
 double ProbabilityXSurvivesY(const MortalityTable& table, int x, int y);
 
-class Tform20 : public form::CalculatorForm {
+class Tform20 : public SurvivalForm {
 public:
     Tform20();
 
 private:
     void reportValues(form::ReportValues& v) override;
-    void FormCreate();
     void calcbuttonClick();
-    void BitBtn8Click();
 
     AgeField ageX_, ageY_;
-    form::MortalityGroup mortality_;
 };
 
 }  // namespace arvale::calculators

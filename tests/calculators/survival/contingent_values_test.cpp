@@ -13,26 +13,16 @@
 #include "core/numbers.h"
 #include "rates/rate_client.h"
 
-#include "../window_test.h"
+#include "survival_test.h"
 
 namespace {
 
 using arvale::FormatFixed;
-using arvale::MortalityTable;
 using arvale::form::CalculatorForm;
 using arvale::test::Inputs;
 using arvale::test::Texts;
 
-class ContingentValues : public arvale::test::WindowTest {
-protected:
-    std::string result(const char* cls, const Inputs& inputs, const char* field) {
-        CalculatorForm& w = open(cls);
-        enter(inputs);
-        EXPECT_TRUE(calculate()) << ::testing::PrintToString(messages());
-        return w[field].text;
-    }
-    const MortalityTable& t2000 = MortalityTable::ForCode(arvale::kTable2000CM);
-};
+class ContingentValues : public arvale::test::SurvivalTest {};
 
 // ---------------------------------------------------------------------------------------------------
 // Value at age X of $1.00 at age Y

@@ -10,46 +10,37 @@
 #include "core/mortality.h"
 #include "core/numbers.h"
 
-#include "../window_test.h"
+#include "survival_test.h"
 
 namespace {
 
 namespace colour = arvale::form::colour;
-using arvale::MortalityTable;
 using arvale::form::CalculatorForm;
-using arvale::test::Inputs;
 using arvale::test::Texts;
 
-class Probability : public arvale::test::WindowTest {
-protected:
-    // The window's result for the inputs, calculated; a failure names the messages.
-    std::string result(const char* cls, const Inputs& inputs, const char* field) {
-        CalculatorForm& w = open(cls);
-        enter(inputs);
-        EXPECT_TRUE(calculate()) << ::testing::PrintToString(messages());
-        return w[field].text;
-    }
+class Probability : public arvale::test::SurvivalTest {};
+
+// Two ages on a table and the result shown.
+struct TwoAges {
+    const char* table;
+    const char* x;
+    const char* y;
+    std::string shown;
+    const char* why;
 };
 
 // ---------------------------------------------------------------------------------------------------
 // Probability of survival
 
 TEST_F(Probability, SurvivalFromOneAgeToAnother) {
-    struct Case {
-        const char* table;
-        const char* x;
-        const char* y;
-        const char* shown;
-        const char* why;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<TwoAges> cases = {
         {"table2000cmbutton", "50", "65", "0.878546", "82224 / 93591"},
         {"table80cnsmtbutton", "50", "65", "0.842460", "77107 / 91526: another table, another value"},
         {"currentmortalitybutton", "50", "65", "0.893830", "2010CM"},
         {"table2000cmbutton", "65", "65", "1.000000", "equal ages"},
         {"table2000cmbutton", "0", "109", "0.000110", "11 / 100000: the smallest value"},
     };
-    for (const Case& c : cases) {
+    for (const TwoAges& c : cases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(result("Tform6", {{"agestring", c.x}, {"age2string", c.y}, {c.table, "1"}}, "probanswer"), c.shown);
         EXPECT_EQ(w().focused(), "agestring");
@@ -122,19 +113,11 @@ TEST_F(Probability, EditingEitherAgeGreysTheResultAndDisablesSaveAndPrint) {
 // Probability X will survive Y
 
 TEST_F(Probability, XSurvivesY) {
-    const MortalityTable& t2000 = MortalityTable::ForCode(arvale::kTable2000CM);
     // X aged 109 dies within the year: half of Y's deaths in that year come first.
     const double yDies60 = (t2000.lx(60) - t2000.lx(61)) / t2000.lx(60);
     // Y aged 109 dies within the year: X outlives Y unless X dies first in that year.
     const double xLives60 = (t2000.lx(61) + (t2000.lx(60) - t2000.lx(61)) / 2) / t2000.lx(60);
-    struct Case {
-        const char* table;
-        const char* x;
-        const char* y;
-        std::string shown;
-        const char* why;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<TwoAges> cases = {
         {"table2000cmbutton", "60", "60", "50", "equal ages: one half"},
         {"currentmortalitybutton", "85", "85", "50", "equal ages on any table"},
         {"table2000cmbutton", "65", "70", "61.543", "the younger outlives the older more often than not"},
@@ -142,7 +125,7 @@ TEST_F(Probability, XSurvivesY) {
         {"table2000cmbutton", "109", "60", arvale::FormatGeneral(100 * arvale::Round(yDies60 / 2, 5)), "X aged 109"},
         {"table2000cmbutton", "60", "109", arvale::FormatGeneral(100 * arvale::Round(xLives60, 5)), "Y aged 109"},
     };
-    for (const Case& c : cases) {
+    for (const TwoAges& c : cases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(result("Tform20", {{"age_x_string", c.x}, {"age_y_string", c.y}, {c.table, "1"}}, "valueanswerstring"),
                   c.shown);
