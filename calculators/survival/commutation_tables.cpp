@@ -135,7 +135,8 @@ void Tform4::reportValues(form::ReportValues& v) {
               {"dfactor", "dx_string"},
               {"mfactor", "mx_string"},
               {"nfactor", "nx_string"},
-              {"rfactor", "rx_string"}});
+              {"rfactor", "rx_string"},
+              {"rate", "interestrate"}});
     v.set("scalenote", ScaleNote(scale_));
     reportAssumptions(v);
 }

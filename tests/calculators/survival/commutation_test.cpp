@@ -107,7 +107,7 @@ TEST_F(Commutation, ReportPrintsTheFactorsAndEveryAgeTwoAbreast) {
     const Texts page = reportTexts(w);
     for (const char* text : {"Commutation Factors", "Interest Rate:", "4.4  %", "Age:", "60", "Mortality Table:",
                              "Table 2010CM", "D Factor:", "6694.636", "M Factor:", "2723.225", "N Factor:", "90259.34",
-                             "R  Factor:", "50949.37", "Commutation Columns, Table 2010CM at 4.4  %", "R Factor", "109"})
+                             "R  Factor:", "50949.37", "Commutation Columns, Table 2010CM at 4.4%", "R Factor", "109"})
         EXPECT_TRUE(arvale::test::Contains(page, text)) << text;
 
     const auto& schedule = w["commutationschedule"];
