@@ -21,13 +21,15 @@ std::vector<CommutationFactors> CommutationColumns(const MortalityTable& table, 
   // Each term is stored as an 8-byte real, as every summed term of the factor engine is.
   std::vector<double> c(kMortalityAges), d(kMortalityAges);
   for (int y = 0; y < kMortalityAges; ++y) {
-    c[y] = static_cast<double>(v(y + 1) * (static_cast<long double>(table.lx(y)) - table.lx(y + 1)));
+    c[y] =
+        static_cast<double>(v(y + 1) * (static_cast<long double>(table.lx(y)) - table.lx(y + 1)));
     d[y] = static_cast<double>(v(y) * table.lx(y));
   }
   // Every age's death sum runs from that age upwards, as a single age's would.
   const auto death_sum = [&](int x) {
     double sum = 0.0;
-    for (int y = x; y < kMortalityAges; ++y) sum = static_cast<double>(static_cast<long double>(sum) + c[y]);
+    for (int y = x; y < kMortalityAges; ++y)
+      sum = static_cast<double>(static_cast<long double>(sum) + c[y]);
     return sum;
   };
 
@@ -36,16 +38,20 @@ std::vector<CommutationFactors> CommutationColumns(const MortalityTable& table, 
     CommutationFactors& f = columns[x];
     const double s = death_sum(x);
     double later = 0.0;  // D from x + 1 on
-    for (int y = x + 1; y < kMortalityAges; ++y) later = static_cast<double>(static_cast<long double>(later) + d[y]);
+    for (int y = x + 1; y < kMortalityAges; ++y)
+      later = static_cast<double>(static_cast<long double>(later) + d[y]);
     f.d = Checked(static_cast<double>(scale * d[x]));
     f.m = Checked(static_cast<double>(scale * half_year * s));
-    f.n = Checked(static_cast<double>(scale * (static_cast<long double>(later) + static_cast<long double>(s) / 2.0L)));
+    f.n = Checked(static_cast<double>(
+        scale * (static_cast<long double>(later) + static_cast<long double>(s) / 2.0L)));
   }
   for (int x = 0; x < kMortalityAges; ++x) {
     double sum = 0.0;
-    for (int y = x; y < kMortalityAges; ++y) sum = static_cast<double>(static_cast<long double>(sum) + columns[y].m);
+    for (int y = x; y < kMortalityAges; ++y)
+      sum = static_cast<double>(static_cast<long double>(sum) + columns[y].m);
     const double shown_m = StrToFloat(FormatCommutationFactor(columns[x].m));
-    columns[x].r = Checked(static_cast<double>(static_cast<long double>(sum) - static_cast<long double>(shown_m) / 2.0L));
+    columns[x].r = Checked(static_cast<double>(static_cast<long double>(sum) -
+                                               static_cast<long double>(shown_m) / 2.0L));
   }
   return columns;
 }
@@ -57,9 +63,9 @@ std::string FormatCommutationFactor(double v) {
     int decimals;
   };
   static constexpr Row kRows[] = {
-      {999999.99999, 0}, {99999.99999, 1}, {9999.99999, 2},   {999.99999, 3},     {99.99999, 4},
-      {9.99999, 5},      {0.99999, 6},     {0.099999, 7},     {0.00999999, 8},    {0.000999999, 9},
-      {9.99999E-05, 10}, {9.99999E-06, 11}, {9.9999E-07, 12}, {9.9999E-08, 13},   {9.9999E-09, 14},
+      {999999.99999, 0}, {99999.99999, 1},  {9999.99999, 2},  {999.99999, 3},   {99.99999, 4},
+      {9.99999, 5},      {0.99999, 6},      {0.099999, 7},    {0.00999999, 8},  {0.000999999, 9},
+      {9.99999E-05, 10}, {9.99999E-06, 11}, {9.9999E-07, 12}, {9.9999E-08, 13}, {9.9999E-09, 14},
   };
   for (const Row& row : kRows)
     if (v > row.above) return FormatFixed(v, row.decimals);

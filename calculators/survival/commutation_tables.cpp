@@ -11,8 +11,8 @@ namespace {
 constexpr const char* kGrid = "commutationgrid";
 constexpr const char* kSchedule = "commutationschedule";  // hidden: the rows as the report prints them
 constexpr const char* kScaleLabel = "scalelabel";
-constexpr int kAges = kMortalityAges;                    // 0..109
-constexpr int kScheduleRows = (kAges + 1) / 2;           // 55 ages a side
+constexpr int kAges = kMortalityAges;           // 0..109
+constexpr int kScheduleRows = (kAges + 1) / 2;  // 55 ages a side
 const std::vector<std::string> kHeadings = {"Age", "D Factor", "M Factor", "N Factor", "R Factor"};
 
 std::vector<std::string> Row(int age, const CommutationFactors& f) {
@@ -20,9 +20,7 @@ std::vector<std::string> Row(int age, const CommutationFactors& f) {
             FormatCommutationFactor(f.n), FormatCommutationFactor(f.r)};
 }
 
-std::string ScaleNote(double scale) {
-    return scale > 1 ? "Each factor is multiplied by " + FormatGeneral(scale) : "";
-}
+std::string ScaleNote(double scale) { return scale > 1 ? "Each factor is multiplied by " + FormatGeneral(scale) : ""; }
 
 }  // namespace
 

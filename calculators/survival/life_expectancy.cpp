@@ -11,8 +11,8 @@ namespace arvale::calculators {
 namespace {
 
 constexpr int kLastValuationAge = kMortalityAges - 1;  // 109
-constexpr int kLastSection72Age = 115;                   // l(116) is 0
-constexpr long double kSection72Half = 11.0L / 24.0L;    // the Section 72 convention's "half year"
+constexpr int kLastSection72Age = 115;                 // l(116) is 0
+constexpr long double kSection72Half = 11.0L / 24.0L;  // the Section 72 convention's "half year"
 
 double ValuationLx(const MortalityTable& table, int age) { return table.lx(age); }
 
@@ -157,8 +157,10 @@ void Tform10::calcbuttonClick() {
     if (lives_ == 2 && !age2_.accepts(y, minAge, tooYoung)) return;
 
     double e;
-    if (section72) e = lives_ == 1 ? Section72Expectancy(x) : Section72JointExpectancy(x, y);
-    else e = lives_ == 1 ? LifeExpectancy(mortality_.table(), x) : JointLifeExpectancy(mortality_.table(), x, y);
+    if (section72)
+        e = lives_ == 1 ? Section72Expectancy(x) : Section72JointExpectancy(x, y);
+    else
+        e = lives_ == 1 ? LifeExpectancy(mortality_.table(), x) : JointLifeExpectancy(mortality_.table(), x, y);
     form::ResultWriter(*this).fixed(kResult, e, 2).commit();
     setFocus(firstInput);
 }

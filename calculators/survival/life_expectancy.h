@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "calculators/survival/survival_form.h"
 #include "core/mortality.h"
 #include "shell/form/calculator.h"
 #include "shell/form/groups.h"
-#include "calculators/survival/survival_form.h"
 
 namespace arvale::calculators {
 

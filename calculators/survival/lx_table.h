@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/mortality.h"
 #include "calculators/survival/survival_form.h"
+#include "core/mortality.h"
 
 namespace arvale::calculators {
 

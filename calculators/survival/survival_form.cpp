@@ -65,9 +65,7 @@ form::CaseField AgeField::caseField() {
 
 SurvivalForm::SurvivalForm(std::string className, std::string windowCaption, int helpTopic,
                            form::MortalityGroup::Options tables)
-    : CalculatorForm(std::move(className), std::move(windowCaption), helpTopic),
-      rates_(*this),
-      mortality_(*this, [&] {
+    : CalculatorForm(std::move(className), std::move(windowCaption), helpTopic), rates_(*this), mortality_(*this, [&] {
           tables.parent = "assumptionsbox";
           tables.helpContext = 25;
           return tables;

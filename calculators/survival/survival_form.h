@@ -18,7 +18,7 @@ namespace arvale::calculators {
 struct SurvivalToolbarOptions {
     std::string previewName = "BitBtn3";
     std::string previewHint = "Print File";
-    bool ratesPage = false;                 // the "7520 Rates" button
+    bool ratesPage = false;                  // the "7520 Rates" button
     std::string nearestAgeName = "BitBtn7";  // windows whose Clear is BitBtn7 name it otherwise
 };
 

@@ -19,7 +19,8 @@ constexpr const char* kAnswer = "valueanswerstring";
 
 Tform18::Tform18()
     : SurvivalForm("Tform18", "Value of $1.00 if X Survives Y", 128),
-      ageX_(*this, {.name = "age_x_string", .label = "Age X", .minMessage = "Maximum Age = 109!", .readOnChange = true}),
+      ageX_(*this,
+            {.name = "age_x_string", .label = "Age X", .minMessage = "Maximum Age = 109!", .readOnChange = true}),
       ageY_(*this, {.name = "age_y_string", .label = "Age Y", .minMessage = "Maximum Age = 109!"}) {
     addFrame("WORTH  OF $1.00 AT DEATH OF Y\nIF X SURVIVES Y",
              SurvivalToolbar({.previewHint = "Preview and Print", .ratesPage = true}));
@@ -45,7 +46,9 @@ void Tform18::calcbuttonClick() {
     const double i = rates_.rate() / 100;
     const std::optional<std::vector<int>> ages = readAges();
     if (!ages) return;
-    form::ResultWriter(*this).fixed(kAnswer, ValueIfXSurvivesY(mortality_.table(), (*ages)[0], (*ages)[1], i), 5).commit();
+    form::ResultWriter(*this)
+        .fixed(kAnswer, ValueIfXSurvivesY(mortality_.table(), (*ages)[0], (*ages)[1], i), 5)
+        .commit();
     setFocus(firstInput);
 }
 

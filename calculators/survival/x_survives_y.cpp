@@ -12,7 +12,8 @@ double XSurvivesYSum(const MortalityTable& table, int x, int y, double i) {
     double sum = 0.0;
     for (int t = 0;; ++t) {
         const long double xAlive = table.ratio(x + t + 1, lx);
-        const long double xDiesHalf = Divide(static_cast<long double>(table.lx(x + t)) - table.lx(x + t + 1), lx) / 2.0L;
+        const long double xDiesHalf =
+            Divide(static_cast<long double>(table.lx(x + t)) - table.lx(x + t + 1), lx) / 2.0L;
         const long double yDies = Divide(static_cast<long double>(table.lx(y + t)) - table.lx(y + t + 1), ly);
         const double term = static_cast<double>(v(t + 1) * (xAlive + xDiesHalf) * yDies);
         if (term == 0.0) break;
@@ -21,7 +22,9 @@ double XSurvivesYSum(const MortalityTable& table, int x, int y, double i) {
     return Checked(sum);
 }
 
-double ProbabilityXSurvivesY(const MortalityTable& table, int x, int y) { return Round(XSurvivesYSum(table, x, y, 0.0), 5); }
+double ProbabilityXSurvivesY(const MortalityTable& table, int x, int y) {
+    return Round(XSurvivesYSum(table, x, y, 0.0), 5);
+}
 
 // ---------------------------------------------------------------------------------------------------
 

@@ -48,7 +48,8 @@ TEST_F(SurvivalCli, RefusalsExitWith1AndNoResult) {
         {{"Tform10", "agestring1=110"}, "error: Maximum Age = 109!\n"},
         {{"Tform6", "agestring=70", "age2string=60"}, "error: Second age must be greater than first age!\n"},
         {{"Tform20", "age_x_string=-1"}, "error: Maximum Age = 109!\n"},
-        {{"Tform13", "interestrate=2.2", "agexstring=60", "ageystring=60"}, "error: Age Y Must Be Greater Than Age X!\n"},
+        {{"Tform13", "interestrate=2.2", "agexstring=60", "ageystring=60"},
+         "error: Age Y Must Be Greater Than Age X!\n"},
         {{"Tform18", "interestrate=", "age_x_string=60"}, "error: '' is not a valid floating point value\n"},
         {{"Tform4", "interestrate=4.4", "age=abc"}, "error: 'abc' is not a valid integer value\n"},
     };
@@ -62,7 +63,8 @@ TEST_F(SurvivalCli, RefusalsExitWith1AndNoResult) {
 
 TEST_F(SurvivalCli, CaseFilesFindTheirWindowAndStayWithIt) {
     const std::string file = (dir / "joint.qvl").string();
-    CliOutcome r = calc({"Tform10", "jointbutton=1", "agestring1=90", "agestring2=50", "mortality72button=1", "--save", file});
+    CliOutcome r =
+        calc({"Tform10", "jointbutton=1", "agestring1=90", "agestring2=50", "mortality72button=1", "--save", file});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(fs::file_size(file), 5u * 6);
 

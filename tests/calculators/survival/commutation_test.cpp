@@ -37,15 +37,19 @@ TEST_F(Commutation, FactorsOfOneAge) {
         const char* why;
     };
     const std::vector<Case> cases = {
-        {{{"interestrate", "4.4"}, {"age", "60"}}, {"6694.636", "2723.225", "90259.34", "50949.37"},
+        {{{"interestrate", "4.4"}, {"age", "60"}},
+         {"6694.636", "2723.225", "90259.34", "50949.37"},
          "Table 2010CM at 4.4 %, as the federal commutation table prints it"},
-        {{{"interestrate", "6"}, {"age", "0"}, {"table2000cmbutton", "1"}}, {"100000.0", "", "", ""},
+        {{{"interestrate", "6"}, {"age", "0"}, {"table2000cmbutton", "1"}},
+         {"100000.0", "", "", ""},
          "age 0: v^0 l(0), no scale below 10 %"},
         {{{"interestrate", "6"}, {"age", "0"}, {"Table80cnsmtbutton", "1"}}, {"100000.0", "", "", ""}, "on any table"},
         {{{"interestrate", "9.8"}, {"age", "50"}, {"table2000cmbutton", "1"}},
-         {"873.2067", "99.28268", "7897.184", "1655.929"}, "9.8 %: the last rate without a scale"},
+         {"873.2067", "99.28268", "7897.184", "1655.929"},
+         "9.8 %: the last rate without a scale"},
         {{{"interestrate", "10.0"}, {"age", "50"}, {"table2000cmbutton", "1"}},
-         {"7972.597", "879.5988", "70929.98", "14466.57"}, "10.0 %: ten times larger"},
+         {"7972.597", "879.5988", "70929.98", "14466.57"},
+         "10.0 %: ten times larger"},
         {{{"interestrate", "26"}, {"age", "109"}, {"Table80cnsmtbutton", "1"}},
          {"0.000003785511", "0.000003394942", "0.000001502187", "0.000001697471"},
          "the smallest factors the rates reach, scaled by 10,000"},

@@ -35,12 +35,16 @@ TEST_F(ContingentValues, PureEndowment) {
     };
     const std::vector<Case> cases = {
         {{{"interestrate", "10"}, {"agexstring", "60"}, {"ageystring", "61"}, {"table2000cmbutton", "1"}},
-         FormatFixed(t2000.lx(61) / (1.1 * t2000.lx(60)), 5), "one year at 10 %: l(61) / (1.1 l(60))"},
-        {{{"interestrate", "2.2"}, {"agexstring", "60"}, {"ageystring", "70"}, {"table2000cmbutton", "1"}}, "0.68688",
+         FormatFixed(t2000.lx(61) / (1.1 * t2000.lx(60)), 5),
+         "one year at 10 %: l(61) / (1.1 l(60))"},
+        {{{"interestrate", "2.2"}, {"agexstring", "60"}, {"ageystring", "70"}, {"table2000cmbutton", "1"}},
+         "0.68688",
          "ten years at 2.2 %"},
-        {{{"interestrate", "2.2"}, {"agexstring", "0"}, {"ageystring", "109"}, {"table2000cmbutton", "1"}}, "0.00001",
+        {{{"interestrate", "2.2"}, {"agexstring", "0"}, {"ageystring", "109"}, {"table2000cmbutton", "1"}},
+         "0.00001",
          "the smallest survival ratio, discounted 109 years"},
-        {{{"interestrate", "0"}, {"agexstring", "50"}, {"ageystring", "65"}, {"table2000cmbutton", "1"}}, "0.87855",
+        {{{"interestrate", "0"}, {"agexstring", "50"}, {"ageystring", "65"}, {"table2000cmbutton", "1"}},
+         "0.87855",
          "no interest: the probability of survival"},
     };
     for (const Case& c : cases) {
@@ -52,30 +56,19 @@ TEST_F(ContingentValues, PureEndowment) {
 
 TEST_F(ContingentValues, PureEndowmentAgeChecks) {
     CalculatorForm& w = open("Tform13");
-    struct Check {
-        const char* field;
-        const char* text;
-        const char* message;
-    };
-    const std::vector<Check> checks = {
-        {"agexstring", "110", "Maximum Age = 109!"},
-        {"agexstring", "-1", "Must be greater than zero!"},
-        {"agexstring", "60", ""},
-        {"ageystring", "110", "Maximum Age = 109!"},
-        {"ageystring", "60", "Age Y Must Be Greater Than Age X!"},
-        {"ageystring", "59", "Age Y Must Be Greater Than Age X!"},
-        {"ageystring", "61", ""},
-        {"agexstring", "0", ""},  // passes, whatever the message's words
-    };
-    for (const Check& c : checks) {
-        w.type(c.field, c.text);
-        w.leave(c.field);
-        const Texts expected = *c.message ? Texts{c.message} : Texts{};
-        EXPECT_EQ(messages(), expected) << c.field << "=" << c.text;
-    }
+    expectLeaving(w, {
+                         {"agexstring", "110", "Maximum Age = 109!"},
+                         {"agexstring", "-1", "Must be greater than zero!"},
+                         {"agexstring", "60", ""},
+                         {"ageystring", "110", "Maximum Age = 109!"},
+                         {"ageystring", "60", "Age Y Must Be Greater Than Age X!"},
+                         {"ageystring", "59", "Age Y Must Be Greater Than Age X!"},
+                         {"ageystring", "61", ""},
+                         {"agexstring", "0", ""},  // passes, whatever the message's words
+                     });
+
     // Calculate does not discount backwards or divide by the lx of 110 (each case in a window of its own).
-    for (const auto& [x, y, message, focus] :
-         std::vector<std::tuple<double, double, const char*, const char*>>{
+    for (const auto& [x, y, message, focus] : std::vector<std::tuple<double, double, const char*, const char*>>{
              {60, 60, "Age Y Must Be Greater Than Age X!", "ageystring"},
              {60, 50, "Age Y Must Be Greater Than Age X!", "ageystring"},
              {110, 111, "Maximum Age = 109!", "agexstring"},
@@ -107,7 +100,9 @@ TEST_F(ContingentValues, ATransactionMonthChecksItsTableAndMovesToAgeX) {
             EXPECT_EQ(messages(), Texts{});
             EXPECT_EQ(w["interestrate"].text, "5.0");
             EXPECT_TRUE(arvale::form::FindControl(w, m.button)->checked);
-            EXPECT_EQ(w.focused(), cls == std::string("Tform4") ? "age" : (cls == std::string("Tform13") ? "agexstring" : "age_x_string"));
+            EXPECT_EQ(w.focused(), cls == std::string("Tform4")
+                                       ? "age"
+                                       : (cls == std::string("Tform13") ? "agexstring" : "age_x_string"));
         }
     }
 }
@@ -147,8 +142,10 @@ TEST_F(ContingentValues, ContingentReversion) {
     };
     const std::vector<Case> cases = {
         {{{"age_x_string", "60"}, {"age_y_string", "109"}},
-         FormatFixed(arvale::Round((1 + i / 2) * v * (xAlive + xDiesHalf), 5), 5), "Y aged 109: one year"},
-        {{{"age_x_string", "109"}, {"age_y_string", "60"}}, FormatFixed(arvale::Round((1 + i / 2) * v * yDies / 2, 5), 5),
+         FormatFixed(arvale::Round((1 + i / 2) * v * (xAlive + xDiesHalf), 5), 5),
+         "Y aged 109: one year"},
+        {{{"age_x_string", "109"}, {"age_y_string", "60"}},
+         FormatFixed(arvale::Round((1 + i / 2) * v * yDies / 2, 5), 5),
          "X aged 109: half of Y's first year"},
         {{{"age_x_string", "60"}, {"age_y_string", "70"}}, "0.55728", "2.2 %"},
     };

@@ -49,24 +49,16 @@ TEST_F(Probability, SurvivalFromOneAgeToAnother) {
 
 TEST_F(Probability, SurvivalAgeChecksOnLeavingAndOnCalculate) {
     CalculatorForm& w = open("Tform6");
-    struct Check {
-        const char* field;
-        const char* text;
-        const char* message;  // empty: none
-    };
-    const std::vector<Check> checks = {
-        {"agestring", "110", "Maximum Age = 109!"}, {"agestring", "-1", "Minimum Age = 0!"},
-        {"agestring", "60", ""},                    {"age2string", "110", "Maximum Age = 109!"},
-        {"age2string", "-5", "Minimum Age = 0!"},   {"age2string", "59", "Second age must be greater than first age!"},
-        {"age2string", "60", ""},                   {"age2string", "61", ""},
-    };
-    for (const Check& c : checks) {
-        w.type(c.field, c.text);
-        w.leave(c.field);
-        const Texts expected = *c.message ? Texts{c.message} : Texts{};
-        EXPECT_EQ(messages(), expected) << c.field << "=" << c.text;
-        EXPECT_EQ(w.focused() == std::string(c.field), !expected.empty()) << c.field << "=" << c.text;
-    }
+    expectLeaving(w, {
+                         {"agestring", "110", "Maximum Age = 109!"},
+                         {"agestring", "-1", "Minimum Age = 0!"},
+                         {"agestring", "60", ""},
+                         {"age2string", "110", "Maximum Age = 109!"},
+                         {"age2string", "-5", "Minimum Age = 0!"},
+                         {"age2string", "59", "Second age must be greater than first age!"},
+                         {"age2string", "60", ""},
+                         {"age2string", "61", ""},
+                     });
 
     // A case file can bring what leaving the fields refuses: Calculate refuses it too, a probability
     // above 1 included.
@@ -127,8 +119,9 @@ TEST_F(Probability, XSurvivesY) {
     };
     for (const TwoAges& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(result("Tform20", {{"age_x_string", c.x}, {"age_y_string", c.y}, {c.table, "1"}}, "valueanswerstring"),
-                  c.shown);
+        EXPECT_EQ(
+            result("Tform20", {{"age_x_string", c.x}, {"age_y_string", c.y}, {c.table, "1"}}, "valueanswerstring"),
+            c.shown);
         EXPECT_EQ(w().focused(), "age_x_string");
     }
     EXPECT_EQ(arvale::calculators::ProbabilityXSurvivesY(t2000, 109, 60), arvale::Round(yDies60 / 2, 5));
