@@ -49,6 +49,15 @@ double SurvivalRatio(const MortalityTable& table, int x, int t) {
   return static_cast<double>(table.ratio(x + t, table.lx(x)));
 }
 
+double LifeExpectancy(const MortalityTable& table, int x) {
+  const long double entry = table.lx(x);
+  double years = 0.0;
+  for (int a = x + 1; a < kMortalityAges; ++a)
+    years = static_cast<double>(static_cast<long double>(years) +
+                                static_cast<double>(Divide(table.lx(a), entry)));
+  return Checked(static_cast<double>(0.5L + years));
+}
+
 double RemainderFactor(const MortalityTable& table, std::span<const int> ages, double i, int* iterations) {
   return LastSurvivorSum(table, ages, i, kLastYear + 1, iterations);
 }

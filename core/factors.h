@@ -22,6 +22,11 @@ namespace arvale {
 // l(x + t) / l(x); 0 when x + t >= 110.
 double SurvivalRatio(const MortalityTable& table, int x, int t);
 
+// The expected remaining lifetime of a life aged x, 0..109: the years lived after the first, the sum
+// for a = x+1..109 of l(a) / l(x), plus one half (deaths come at mid-year on average). Not rounded;
+// 0.5 at 109.
+double LifeExpectancy(const MortalityTable& table, int x);
+
 // Present value of 1 payable at the death of the last of the lives (1..10),
 // ages 0..109, each year's deaths discounted to the end of the year and
 // carried (1 + i/2) back for deaths spread through the year. Not rounded.

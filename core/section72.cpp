@@ -32,7 +32,7 @@ long double SurvivalTo(int entry, int years) {
 
 double L72(int age) { return Section72Lx(age); }
 
-double ExpectedReturnMultiple(int x) {
+long double ExpectedReturnYears(int x) {
   const long double entry = L72(x);
   double sum = 0.0;
   for (int a = x + 1; a <= kLastLivingAge; ++a) {
@@ -41,10 +41,10 @@ double ExpectedReturnMultiple(int x) {
   }
   // An empty sum still divides once, so an age without a value is the fault it is.
   if (x >= kLastLivingAge) (void)Divide(1.0L, entry);
-  return Round(static_cast<long double>(sum) + kPartYear, 1);
+  return static_cast<long double>(sum) + kPartYear;
 }
 
-double ExpectedReturnMultiple(int x, int y) {
+long double ExpectedReturnYears(int x, int y) {
   // Both entry values are divisors: an age outside the column is the division fault at once.
   (void)Divide(1.0L, L72(x));
   (void)Divide(1.0L, L72(y));
@@ -56,8 +56,12 @@ double ExpectedReturnMultiple(int x, int y) {
     sum = static_cast<double>(static_cast<long double>(sum) + term);
     if (term == 0.0) break;
   }
-  return Round(static_cast<long double>(sum) + kPartYear, 1);
+  return static_cast<long double>(sum) + kPartYear;
 }
+
+double ExpectedReturnMultiple(int x) { return Round(ExpectedReturnYears(x), 1); }
+
+double ExpectedReturnMultiple(int x, int y) { return Round(ExpectedReturnYears(x, y), 1); }
 
 double MultipleAdjustment(int m, bool atBeginning) {
   double end;

@@ -23,14 +23,18 @@ namespace arvale {
 // 0 above 116. Ages below 5 have no value and read 0.
 double L72(int age);
 
-// Expected return multiple of one life aged x, in years to one decimal:
-// Round(sum for a = x+1..115 of L72(a) / L72(x) + 11/24, 1). x must be 5..115 (L72(x) > 0);
-// otherwise the division by zero fault.
-double ExpectedReturnMultiple(int x);
+// Expected return of one life aged x before any rounding, in years: the sum for a = x+1..115 of
+// L72(a) / L72(x), plus 11/24. x must be 5..115 (L72(x) > 0); otherwise the division by zero fault.
+long double ExpectedReturnYears(int x);
 
 // The same for the joint and last survivor of two lives: year by year the probability that at
-// least one of them is alive, r + s - r*s, summed until both are past 115, plus 11/24, rounded to
-// one decimal. The younger life's years after the elder passes 115 count in full.
+// least one of them is alive, r + s - r*s, summed until both are past 115, plus 11/24. The
+// younger life's years after the elder passes 115 count in full.
+long double ExpectedReturnYears(int x, int y);
+
+// The expected return multiple: ExpectedReturnYears rounded to one decimal, as the tables print it.
+// (The life-expectancy window shows the same years to two decimals.)
+double ExpectedReturnMultiple(int x);
 double ExpectedReturnMultiple(int x, int y);
 
 // Adjustment of the multiple for the payment frequency m: -0.5, -0.2, -0.1 for annual, semiannual

@@ -11,12 +11,6 @@
 
 namespace arvale::calculators {
 
-double LifeExpectancy(const MortalityTable& table, int age) {
-    long double e = 0.5L;
-    for (int a = age; a <= 108; ++a) e += table.ratio(a + 1, table.lx(age));
-    return static_cast<double>(e);
-}
-
 namespace {
 
 // The level payment that amortizes 1 at rate R over n years.

@@ -49,9 +49,6 @@ struct ScinResults {
 // self-amortizing note (its payment formula divides by the rate).
 ScinResults Scin(const ScinInput& in);
 
-// The seller's life expectancy on the table: 0.5 plus the years lived after the first.
-double LifeExpectancy(const MortalityTable& table, int age);
-
 class Tformscin : public form::CalculatorForm {
 public:
     Tformscin();

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "core/factors.h"
 #include "core/numbers.h"
+#include "core/section72.h"
 #include "shell/form/casefile.h"
 #include "shell/form/registry.h"
 
@@ -11,28 +13,13 @@ namespace arvale::calculators {
 namespace {
 
 constexpr int kLastValuationAge = kMortalityAges - 1;  // 109
-constexpr int kLastSection72Age = 115;                 // l(116) is 0
-constexpr long double kSection72Half = 11.0L / 24.0L;  // the Section 72 convention's "half year"
-
-double ValuationLx(const MortalityTable& table, int age) { return table.lx(age); }
-
-// The years lived after age x: the sum of l(a) / l(x) over the ages after x up to the last that counts.
-template <class Lx>
-double YearsAfter(Lx lx, int x, int lastAge) {
-    const long double entry = lx(x);
-    double sum = 0.0;
-    for (int a = x + 1; a <= lastAge; ++a)
-        sum = static_cast<double>(static_cast<long double>(sum) + static_cast<double>(Divide(lx(a), entry)));
-    return sum;
-}
 
 // The years in which at least one of two lives is alive: year by year the probability that not both
-// have died, until both are past the last age that counts.
-template <class Lx>
-double YearsEitherAlive(Lx lx, int x, int y, int lastAge) {
-    const long double lxx = lx(x), lyy = lx(y);
+// have died, until both are past 109.
+double YearsEitherAlive(const MortalityTable& table, int x, int y) {
+    const long double lxx = table.lx(x), lyy = table.lx(y);
     const auto survives = [&](int age, int t, long double entry) {
-        return age + t > lastAge ? 0.0L : Divide(lx(age + t), entry);
+        return age + t > kLastValuationAge ? 0.0L : Divide(table.lx(age + t), entry);
     };
     double sum = 0.0;
     for (int t = 1;; ++t) {
@@ -46,21 +33,14 @@ double YearsEitherAlive(Lx lx, int x, int y, int lastAge) {
 
 }  // namespace
 
-double LifeExpectancy(const MortalityTable& table, int x) {
-    const auto lx = [&table](int age) { return ValuationLx(table, age); };
-    return Checked(static_cast<double>(0.5L + YearsAfter(lx, x, kLastValuationAge)));
-}
-
 double JointLifeExpectancy(const MortalityTable& table, int x, int y) {
-    const auto lx = [&table](int age) { return ValuationLx(table, age); };
-    return Round(0.5L + YearsEitherAlive(lx, x, y, kLastValuationAge), 2);
+    return Round(0.5L + YearsEitherAlive(table, x, y), 2);
 }
 
-double Section72Expectancy(int x) { return Round(YearsAfter(Section72Lx, x, kLastSection72Age) + kSection72Half, 2); }
+// The Section 72 sums are those of the expected return multiple, shown one decimal finer.
+double Section72Expectancy(int x) { return Round(ExpectedReturnYears(x), 2); }
 
-double Section72JointExpectancy(int x, int y) {
-    return Round(YearsEitherAlive(Section72Lx, x, y, kLastSection72Age) + kSection72Half, 2);
-}
+double Section72JointExpectancy(int x, int y) { return Round(ExpectedReturnYears(x, y), 2); }
 
 // ---------------------------------------------------------------------------------------------------
 

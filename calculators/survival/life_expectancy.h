@@ -13,8 +13,7 @@
 
 namespace arvale::calculators {
 
-// One life on a valuation table: the curtate expectancy plus one half, not rounded (0.5 at 109).
-double LifeExpectancy(const MortalityTable& table, int x);
+// One life on a valuation table is the factor engine's LifeExpectancy (core/factors.h), shown unrounded.
 // Two lives on a valuation table: the years in which at least one is alive, plus one half, rounded
 // to 2 decimals.
 double JointLifeExpectancy(const MortalityTable& table, int x, int y);

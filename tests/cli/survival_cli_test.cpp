@@ -78,6 +78,15 @@ TEST_F(SurvivalCli, CaseFilesFindTheirWindowAndStayWithIt) {
     r = calc({"Tform4", "--open", file});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "error: Wrong input for this commutation factors\n");
+
+    // The commutation case: rate, age and table kept, the published digits again on opening.
+    const std::string factors = (dir / "table-h.qvj").string();
+    r = calc({"Tform4", "interestrate=4.4", "age=60", "--save", factors});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fs::file_size(factors), 4u * 6);
+    r = calc({"--open", factors});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "dx_string\t6694.636\nmx_string\t2723.225\nnx_string\t90259.34\nrx_string\t50949.37\n");
 }
 
 TEST_F(SurvivalCli, SchedulesArePrinted) {

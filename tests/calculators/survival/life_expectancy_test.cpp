@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "calculators/survival/life_expectancy.h"
+#include "core/factors.h"
 #include "core/mortality.h"
 #include "core/numbers.h"
 
@@ -89,7 +90,7 @@ TEST_F(LifeExpectancy, Section72ValuesRoundToTheExpectedReturnMultiples) {
         EXPECT_EQ(arvale::Round(e, 1), multiple) << ages[0];
     }
     // One life on a valuation table is not rounded before it is shown.
-    const double e = arvale::calculators::LifeExpectancy(arvale::MortalityTable::ForCode(arvale::kTable2000CM), 65);
+    const double e = arvale::LifeExpectancy(arvale::MortalityTable::ForCode(arvale::kTable2000CM), 65);
     EXPECT_NE(e, arvale::Round(e, 2));
     EXPECT_NEAR(e, 17.7696, 5e-5);
 }

@@ -215,6 +215,84 @@ TEST_F(SurvivalWindows, EachOpensFromItsMenuItemWithItsFrameAndDefaults) {
 }
 
 // ---------------------------------------------------------------------------------------------------
+// Stale results
+
+struct Staling {
+    const char* cls;
+    Inputs calculated;  // the calculation each change is made over
+    Inputs changes;     // each entered in turn, then calculated again
+    Names results;
+    const char* preview;  // the toolbar's report button
+};
+
+const std::vector<Staling> kStaling = {
+    {"Tform10",
+     {{"jointbutton", "1"}, {"agestring1", "65"}, {"agestring2", "60"}},
+     {{"agestring1", "66"},
+      {"agestring2", "61"},
+      {"table90cmbutton", "1"},
+      {"mortality72button", "1"},
+      {"onelifebutton", "1"},
+      {"jointbutton", "1"}},
+     {"lifeexpectancystring"},
+     "BitBtn3"},
+    // (Its table buttons calculate at once.)
+    {"Tform2", {{"agestring", "65"}}, {{"agestring", "66"}}, {"lxanswerstring"}, "printtable"},
+    {"Tform6",
+     {{"agestring", "50"}, {"age2string", "65"}},
+     {{"agestring", "51"}, {"age2string", "66"}, {"table90cmbutton", "1"}},
+     {"probanswer"},
+     "BitBtn3"},
+    {"Tform20",
+     {{"age_x_string", "65"}, {"age_y_string", "70"}},
+     {{"age_x_string", "66"}, {"age_y_string", "71"}, {"table90cmbutton", "1"}},
+     {"valueanswerstring"},
+     "BitBtn3"},
+    {"Tform13",
+     {{"interestrate", "2.2"}, {"agexstring", "60"}, {"ageystring", "70"}},
+     {{"interestrate", "2.4"}, {"agexstring", "61"}, {"ageystring", "71"}, {"table90cmbutton", "1"}},
+     {"answerstring"},
+     "BitBtn3"},
+    {"Tform18",
+     {{"interestrate", "2.2"}, {"age_x_string", "60"}, {"age_y_string", "70"}},
+     {{"interestrate", "2.4"}, {"age_x_string", "61"}, {"age_y_string", "71"}, {"table90cmbutton", "1"}},
+     {"valueanswerstring"},
+     "BitBtn3"},
+    {"Tform4",
+     {{"interestrate", "4.4"}, {"age", "60"}},
+     {{"interestrate", "4.6"}, {"age", "61"}, {"Table90CMbutton", "1"}},
+     {"dx_string", "mx_string", "nx_string", "rx_string"},
+     "BitBtn3"},
+};
+
+TEST_F(SurvivalWindows, EveryInputGreysTheResultsAndHoldsSaveAndPrintUntilRecalculated) {
+    for (const Staling& s : kStaling) {
+        SCOPED_TRACE(s.cls);
+        CalculatorForm& w = open(s.cls);
+        const auto saveAndPrint = [&] {
+            return std::vector<bool>{w["BitBtn2"].enabled, w[s.preview].enabled, w.findMenu("Save1")->enabled,
+                                     w.findMenu("Print1")->enabled};
+        };
+        ASSERT_TRUE(calculate(s.calculated)) << ::testing::PrintToString(messages());
+        for (const auto& [name, value] : s.changes) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(saveAndPrint(), std::vector<bool>(4, true));
+            for (const char* r : s.results) EXPECT_EQ(w[r].colour, colour::White) << r;
+
+            enter(w, name, value);
+            EXPECT_FALSE(w.resultsCurrent());
+            for (const char* r : s.results) EXPECT_EQ(w[r].colour, colour::Silver) << r;
+            EXPECT_EQ(w["calcbutton"].caption, "&Recalculate");
+            // A report of the new inputs beside the old results would be wrong.
+            EXPECT_EQ(saveAndPrint(), std::vector<bool>(4, false));
+            ASSERT_TRUE(calculate()) << ::testing::PrintToString(messages());
+            EXPECT_EQ(w["calcbutton"].caption, "&Calculate");
+        }
+        EXPECT_EQ(messages(), Texts{});
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
 // Case files
 
 struct CaseLayout {
