@@ -114,6 +114,9 @@ void Tform4::calcbuttonClick() {
     form::Control& grid = (*this)[kGrid];
     grid.cells = CommutationGridCells(columns);
     ++grid.revision;
+    // The age of the fields is the grid's current row, scrolled into view beside its neighbours.
+    grid.row = x + grid.fixedRows;
+    grid.col = 0;
     form::Control& schedule = (*this)[kSchedule];
     schedule.cells = CommutationScheduleCells(columns);
     ++schedule.revision;

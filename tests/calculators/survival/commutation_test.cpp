@@ -73,6 +73,7 @@ TEST_F(Commutation, TheGridHoldsEveryAgeAsTheFieldsShowIt) {
     ASSERT_TRUE(calculate());
     EXPECT_EQ(grid.colour, colour::White);
     EXPECT_EQ(grid.cells[61], (Texts{"60", "6694.636", "2723.225", "90259.34", "50949.37"}));
+    EXPECT_EQ(grid.row, 61);  // the age of the fields is the current row
     EXPECT_EQ(grid.cells[1][0], "0");
     EXPECT_EQ(grid.cells[110][0], "109");
     EXPECT_EQ(w["scalelabel"].caption, "");
