@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "shell/form/report_bindings.h"
 #include "shell/qt/report/report_qt.h"
 #include "shell/report/report.h"
 
@@ -48,14 +49,8 @@ bool WriteReportPdf(const form::ReportJob& job, const std::string& path, std::st
     if (!QCoreApplication::instance()) app = std::make_unique<QGuiApplication>(argc, argv);
 
     try {
-        report::Bindings bindings;
-        bindings.values = job.value;
-        std::vector<std::unique_ptr<report::GridDataSet>> grids;
-        for (const auto& [set, grid] : job.dataSets) {
-            grids.push_back(std::make_unique<report::GridDataSet>(grid ? grid->cells : std::vector<std::vector<std::string>>{}));
-            bindings.dataSets[set] = grids.back().get();
-        }
-        report::WritePdfReport(text, bindings, QString::fromStdString(path), job.templateName);
+        const form::ReportBindings bindings(job);
+        report::WritePdfReport(text, bindings.bindings(), QString::fromStdString(path), job.templateName);
     } catch (const std::exception& e) {
         *problem = e.what();
         return false;

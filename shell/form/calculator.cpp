@@ -245,6 +245,7 @@ ReportJob CalculatorForm::reportJob() {
     job.templateName = reportTemplate;
     job.value = [this](const std::string& name) { return frxReport1GetValue(name); };
     for (const auto& [set, grid] : reportDataSets) job.dataSets[set] = &(*this)[grid];
+    for (const auto& [chart, control] : reportCharts) job.charts[chart] = &(*this)[control];
     return job;
 }
 

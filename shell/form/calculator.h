@@ -164,9 +164,11 @@ public:
     // ---- report ----
     std::string reportTemplate;  // name of the embedded template
     std::map<std::string, std::string> reportDataSets;  // data set name -> grid control
+    std::map<std::string, std::string> reportCharts;    // chart name -> chart control
     // The value of a report variable: what reportValues() binds it to.
     virtual std::optional<std::string> frxReport1GetValue(const std::string& name);
-    ReportJob reportJob();
+    // Virtual so a window can print another source than a grid's cells where its report says so.
+    virtual ReportJob reportJob();
     void PreviewReport();
 
     // Calculate as the window's button does; false when the calculation did not complete.

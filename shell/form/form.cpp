@@ -55,6 +55,11 @@ void Control::clearCells() {
     ++revision;
 }
 
+void Control::setChart(report::Chart data) {
+    chart = std::move(data);
+    ++revision;
+}
+
 Form::Form(std::string className, std::string caption_)
     : caption(std::move(caption_)), className_(std::move(className)) {}
 
@@ -679,6 +684,15 @@ Control Grid(std::string name, std::string parent) {
     c.name = std::move(name);
     c.kind = ControlKind::Grid;
     c.parent = std::move(parent);
+    return c;
+}
+
+Control Chart(std::string name, std::string parent) {
+    Control c;
+    c.name = std::move(name);
+    c.kind = ControlKind::Chart;
+    c.parent = std::move(parent);
+    c.tabStop = false;
     return c;
 }
 

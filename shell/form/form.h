@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "shell/form/date.h"
+#include "shell/report/chart.h"
 
 namespace arvale::form {
 
@@ -35,6 +36,7 @@ enum class ControlKind {
     Page,
     GroupBox,
     Panel,         // a box without a frame caption; hidden panels hold alternative control sets
+    Chart,         // bars and lines over categories (report::Chart), read-only
 };
 
 // Colours as the windows name them (BGR values of the classic desktop palette).
@@ -103,6 +105,10 @@ struct Control {
 
     // Tabbed notebooks.
     int pageIndex = 0;
+
+    // Charts. Change the data through setChart, which bumps `revision` so a view redraws it.
+    report::Chart chart;
+    void setChart(report::Chart data);
 
     bool focusable() const;
     int rowCount() const { return static_cast<int>(cells.size()); }
@@ -279,5 +285,6 @@ Control Grid(std::string name, std::string parent = {});
 // A tabbed notebook and its pages (each page the parent of the controls it shows).
 Control Pages(std::string name, std::string parent = {});
 Control Page(std::string name, std::string caption, std::string pages);
+Control Chart(std::string name, std::string parent = {});
 
 }  // namespace arvale::form

@@ -29,12 +29,14 @@ struct HttpResult {
     std::string note{};  // set when the answer came from the built-in rate history instead of the server
 };
 
-// A report to prepare: the template by name, the window's value handler (frxReport1GetValue) and
-// the grids that feed the schedule data sets ("frxUserDataSet1" -> grid control).
+// A report to prepare: the template by name, the window's value handler (frxReport1GetValue), the
+// grids that feed the schedule data sets ("frxUserDataSet1" -> grid control) and the chart controls
+// its charts show. shell/form/report_bindings.h turns it into the report engine's bindings.
 struct ReportJob {
     std::string templateName;
     std::function<std::optional<std::string>(const std::string& name)> value;
     std::map<std::string, const Control*> dataSets;
+    std::map<std::string, const Control*> charts;
 };
 
 class Services {

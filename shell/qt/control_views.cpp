@@ -25,6 +25,7 @@
 
 #include "shell/form/form.h"
 #include "shell/qt/control_view.h"
+#include "shell/qt/chart_view.h"
 #include "shell/qt/date_field.h"
 #include "shell/qt/grid_view.h"
 #include "shell/qt/style.h"
@@ -884,6 +885,7 @@ std::unique_ptr<ControlView> MakeControlView(ViewHost& host, Control& control) {
     case ControlKind::Page: return std::make_unique<PageView>(host, control);
     case ControlKind::GroupBox: return std::make_unique<GroupBoxView>(host, control);
     case ControlKind::Panel: return std::make_unique<PanelView>(host, control);
+    case ControlKind::Chart: return MakeChartView(host, control);
     }
     return nullptr;
 }

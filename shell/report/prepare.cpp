@@ -215,7 +215,15 @@ class Layout {
       page().texts.push_back(std::move(r));
     }
     for (const LineItem& l : band.lines)
-      page().lines.push_back({left + l.x1, y_ + l.y1, left + l.x2, y_ + l.y2, l.penMm});
+      page().lines.push_back({left + l.x1, y_ + l.y1, left + l.x2, y_ + l.y2, l.penMm, 0});
+    for (const ChartItem& c : band.charts) {
+      auto it = bindings_.charts.find(c.name);
+      if (it == bindings_.charts.end() || !it->second)
+        throw ReportError(template_.name + " line " + std::to_string(c.line) + ": chart '" + c.name +
+                          "' is not bound");
+      ChartRun run = LayOutChart(*it->second, left + c.x, y_ + c.y, c.width, c.height, c.fontPt);
+      if (!run.bars.empty() || !run.lines.empty() || !run.labels.empty()) page().charts.push_back(std::move(run));
+    }
     y_ += band.height;
   }
 

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -14,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "shell/report/chart.h"
 
 namespace arvale::report {
 
@@ -52,6 +55,14 @@ struct LineItem {
   double penMm = 0.3;
 };
 
+// A chart: a box in mm relative to its band, filled from the chart bound under `name`.
+struct ChartItem {
+  std::string name;
+  double x = 0, y = 0, width = 0, height = 0;
+  double fontPt = 8;  // its labels
+  int line = 0;
+};
+
 enum class BandKind {
   Title,       // once, at the top of the first page of its page section
   PageHeader,  // at the top of every page of its section
@@ -67,6 +78,7 @@ struct Band {
   double height = 0;    // mm
   std::vector<TextItem> texts;
   std::vector<LineItem> lines;
+  std::vector<ChartItem> charts;
   int line = 0;
 };
 
@@ -137,6 +149,7 @@ class GridDataSet : public DataSet {
 struct Bindings {
   ValueHandler values;                      // may be empty: every variable prints empty
   std::map<std::string, DataSet*> dataSets;  // by the exact name the template uses; not owned
+  std::map<std::string, const Chart*> charts;  // the same for charts
   std::chrono::year_month_day today = Today();
 
   static std::chrono::year_month_day Today();  // the machine's local date
@@ -164,6 +177,21 @@ struct TextRun {
 struct LineRun {
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   double penMm = 0.3;
+  std::uint32_t rgb = 0;  // 0xRRGGBB
+};
+
+struct RectRun {
+  double x = 0, y = 0, width = 0, height = 0;
+  std::uint32_t rgb = 0;  // filled, no outline
+};
+
+// A chart laid out: its bars, lines and labels in mm from the sheet's corner. The text exports leave
+// charts out; the schedule beside a chart carries its numbers.
+struct ChartRun {
+  double x = 0, y = 0, width = 0, height = 0;  // the box it was given
+  std::vector<RectRun> bars;   // bars and legend swatches
+  std::vector<LineRun> lines;  // grid lines, axes and the segments of line series
+  std::vector<TextRun> labels; // title, axis labels and legend
 };
 
 struct PreparedPage {
@@ -172,6 +200,7 @@ struct PreparedPage {
   double marginLeft = 10, marginTop = 10, marginRight = 10, marginBottom = 10;
   std::vector<TextRun> texts;
   std::vector<LineRun> lines;
+  std::vector<ChartRun> charts;
 };
 
 // The rows a data band printed, its items' texts from left to right: what CSV export writes.
@@ -187,8 +216,14 @@ struct PreparedReport {
   bool HasSchedule() const { return !tables.empty(); }
 };
 
-// Lays the template out. Throws ReportError for a data band whose data set is not bound, or for a data
-// set that does not come to an end within a sane number of rows.
+// A chart drawn into the box (mm from the sheet's corner) with labels of `fontPt` points: title at the
+// top, legend at the foot, the value axis on the left with round ticks, one slot per category with
+// the bar series side by side in it and the line series through the slots' middles. An empty chart
+// gives an empty run.
+ChartRun LayOutChart(const Chart& chart, double x, double y, double width, double height, double fontPt = 8);
+
+// Lays the template out. Throws ReportError for a data band or a chart whose data is not bound, or for a
+// data set that does not come to an end within a sane number of rows.
 PreparedReport Prepare(const Template& report, const Bindings& bindings);
 
 // Text exports, pure so that the command line and the tests need no Qt.

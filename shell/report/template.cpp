@@ -80,6 +80,7 @@ class Parser {
     if (auto it = kBands.find(keyword); it != kBands.end()) return StartBand(line, it->second);
     if (keyword == "text") return AddText(line);
     if (keyword == "line") return AddLine(line);
+    if (keyword == "chart") return AddChart(line);
     Fail(number, "unknown keyword '" + keyword + "'");
   }
 
@@ -224,6 +225,25 @@ class Parser {
     band_->lines.push_back(l);
   }
 
+  void AddChart(const Line& line) {
+    if (!band_) Fail(line.number, "'chart' outside a band");
+    if (line.words.size() < 2 || line.words[1].find('=') != std::string::npos)
+      Fail(line.number, "'chart' needs the name of its chart");
+    auto attrs = Attributes(line, 2, {"x", "y", "w", "h", "size"});
+    const double width = section_->ContentWidth();
+    ChartItem c;
+    c.name = line.words[1];
+    c.line = line.number;
+    c.x = Number(line, attrs, "x", 0, 0, width);
+    c.y = Number(line, attrs, "y", 0, 0, section_->heightMm);
+    c.width = Number(line, attrs, "w", width - c.x, 10, width);
+    if (c.x + c.width > width + 0.05)
+      Fail(line.number, "the chart runs past the right margin (x + w > " + Format(width) + ")");
+    c.height = Number(line, attrs, "h", 80, 10, section_->heightMm);
+    c.fontPt = Number(line, attrs, "size", 8, 4, 24);
+    band_->charts.push_back(std::move(c));
+  }
+
   void FinishSection() {
     if (!section_) return;
     auto& bands = section_->bands;
@@ -233,6 +253,7 @@ class Parser {
         b.height = 0;
         for (const auto& t : b.texts) b.height = std::max(b.height, t.y + t.height);
         for (const auto& l : b.lines) b.height = std::max({b.height, l.y1, l.y2});
+        for (const auto& c : b.charts) b.height = std::max(b.height, c.y + c.height);
       }
       if (b.kind == BandKind::DataHeader) {
         bool next_is_data = i + 1 < bands.size() && bands[i + 1].kind == BandKind::Data;

@@ -22,6 +22,7 @@
 #include "shell/form/calculator.h"
 #include "shell/form/entry.h"
 #include "shell/form/registry.h"
+#include "shell/form/report_bindings.h"
 #include "shell/form/services.h"
 #include "shell/report/report.h"
 
@@ -111,15 +112,9 @@ inline void Enter(form::Form& w, const Inputs& inputs) {
 inline Texts ReportTexts(const form::ReportJob& job) {
     namespace report = arvale::report;
     const report::Template t = report::ParseTemplate(report::TemplateText(job.templateName), job.templateName);
-    report::Bindings b;
-    b.values = job.value;
-    std::vector<std::unique_ptr<report::GridDataSet>> grids;
-    for (const auto& [set, grid] : job.dataSets) {
-        grids.push_back(std::make_unique<report::GridDataSet>(grid->cells));
-        b.dataSets[set] = grids.back().get();
-    }
+    const form::ReportBindings b(job);
     Texts out;
-    for (const auto& page : report::Prepare(t, b).pages)
+    for (const auto& page : report::Prepare(t, b.bindings()).pages)
         for (const auto& run : page.texts) out.push_back(run.text);
     return out;
 }

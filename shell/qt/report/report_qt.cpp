@@ -121,30 +121,48 @@ class PagesView : public QWidget {
 
 }  // namespace
 
+namespace {
+
+QColor Rgb(std::uint32_t rgb) { return QColor(static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>(rgb & 0xFF)); }
+
+void DrawLine(QPainter& painter, const LineRun& l, double dotsPerMm) {
+  QPen pen(Rgb(l.rgb), std::max(1.0, l.penMm * dotsPerMm), Qt::SolidLine, Qt::FlatCap);
+  painter.setPen(pen);
+  painter.drawLine(QPointF(l.x1 * dotsPerMm, l.y1 * dotsPerMm), QPointF(l.x2 * dotsPerMm, l.y2 * dotsPerMm));
+}
+
+void DrawText(QPainter& painter, const TextRun& t, double dotsPerMm, double deviceDpi) {
+  if (t.text.empty()) return;
+  QFont font(ToQ(t.font.family));
+  // Point sizes are taken at the device's resolution; scale them when we draw at another one.
+  font.setPointSizeF(t.font.sizePt * (dotsPerMm * 25.4) / deviceDpi);
+  font.setBold(t.font.bold);
+  font.setItalic(t.font.italic);
+  painter.setFont(font);
+  const QRectF box(t.x * dotsPerMm, t.y * dotsPerMm, t.width * dotsPerMm, t.height * dotsPerMm);
+  const int align = t.align == Align::Left    ? Qt::AlignLeft
+                    : t.align == Align::Right ? Qt::AlignRight
+                                              : Qt::AlignHCenter;
+  // No clipping and no wrapping: a value wider than its box still prints whole.
+  painter.drawText(box, align | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, ToQ(t.text));
+}
+
+}  // namespace
+
 void PaintPage(QPainter& painter, const PreparedPage& page, double dotsPerMm) {
   painter.save();
   const double deviceDpi = painter.device() ? painter.device()->logicalDpiY() : 72.0;
-  for (const LineRun& l : page.lines) {
-    QPen pen(Qt::black, std::max(1.0, l.penMm * dotsPerMm), Qt::SolidLine, Qt::FlatCap);
-    painter.setPen(pen);
-    painter.drawLine(QPointF(l.x1 * dotsPerMm, l.y1 * dotsPerMm), QPointF(l.x2 * dotsPerMm, l.y2 * dotsPerMm));
+  for (const LineRun& l : page.lines) DrawLine(painter, l, dotsPerMm);
+  for (const ChartRun& c : page.charts) {
+    painter.setPen(Qt::NoPen);
+    for (const RectRun& r : c.bars)
+      painter.fillRect(QRectF(r.x * dotsPerMm, r.y * dotsPerMm, r.width * dotsPerMm, r.height * dotsPerMm), Rgb(r.rgb));
+    for (const LineRun& l : c.lines) DrawLine(painter, l, dotsPerMm);
+    painter.setPen(Qt::black);
+    for (const TextRun& t : c.labels) DrawText(painter, t, dotsPerMm, deviceDpi);
   }
   painter.setPen(Qt::black);
-  for (const TextRun& t : page.texts) {
-    if (t.text.empty()) continue;
-    QFont font(ToQ(t.font.family));
-    // Point sizes are taken at the device's resolution; scale them when we draw at another one.
-    font.setPointSizeF(t.font.sizePt * (dotsPerMm * 25.4) / deviceDpi);
-    font.setBold(t.font.bold);
-    font.setItalic(t.font.italic);
-    painter.setFont(font);
-    const QRectF box(t.x * dotsPerMm, t.y * dotsPerMm, t.width * dotsPerMm, t.height * dotsPerMm);
-    const int align = t.align == Align::Left    ? Qt::AlignLeft
-                      : t.align == Align::Right ? Qt::AlignRight
-                                                : Qt::AlignHCenter;
-    // No clipping and no wrapping: a value wider than its box still prints whole.
-    painter.drawText(box, align | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, ToQ(t.text));
-  }
+  for (const TextRun& t : page.texts) DrawText(painter, t, dotsPerMm, deviceDpi);
   painter.restore();
 }
 

@@ -5,6 +5,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QLineSeries>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCalendarWidget>
@@ -133,6 +137,7 @@ public:
         entries.setCell(1, 0, "B");
         entries.setCell(2, 0, "C");
         add(std::move(entries));
+        add(form::Chart("chart", "schedulepage"));
         firstInput = "digits";
 
         onKey("birthdate", [this](char& key) {
@@ -609,6 +614,37 @@ private slots:
         table->scrollToBottom();
         QCoreApplication::processEvents();
         QCOMPARE(table->rowAt(table->viewport()->height() - 2), TViewControlsForm::kScheduleRows - 1);
+    }
+
+    void aChartDrawsItsSeriesAndRedrawsOnlyWhenTheyChange() {
+        qt::FormView& v = openControls();
+        showPage(1);
+        auto* chartView = Widget<QChartView>(v, "chart");
+        QVERIFY(chartView->chart()->series().isEmpty());
+        report::Chart data;
+        data.currency = true;
+        data.categories = {"1", "2", "3"};
+        data.series = {{"Paid", report::SeriesStyle::Bars, 0xE0882B, {100, 100, 100}},
+                       {"Balance", report::SeriesStyle::Line, 0x1F4E9A, {900, 800, -50}}};
+        v.form()["chart"].setChart(data);
+        v.refresh();
+        const QList<QAbstractSeries*> series = chartView->chart()->series();
+        QCOMPARE(series.size(), 2);
+        auto* line = qobject_cast<QLineSeries*>(series[0]);
+        QVERIFY(line);
+        QCOMPARE(line->count(), 3);
+        QCOMPARE(line->at(2).y(), -50.0);
+        // The value axis has the printed chart's round ticks and dollar labels.
+        auto* y = qobject_cast<QCategoryAxis*>(chartView->chart()->axes(Qt::Vertical).front());
+        QVERIFY(y);
+        QCOMPARE(y->categoriesLabels().front(), QString("-$200"));
+        QCOMPARE(y->categoriesLabels().back(), QString("$1,000"));
+        // Unchanged, the chart is left as drawn; emptied, nothing is drawn.
+        v.refresh();
+        QCOMPARE(chartView->chart()->series().front(), series.front());
+        v.form()["chart"].setChart({});
+        v.refresh();
+        QVERIFY(chartView->chart()->series().isEmpty());
     }
 
     void editableGridCellsReachTheModel() {
