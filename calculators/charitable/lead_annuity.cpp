@@ -203,7 +203,7 @@ Tlead_annuityform::Tlead_annuityform()
       timing_(*this, {.names = form::TimingButtons::Names::PayAt, .beginningFirst = true, .box = "GroupBox4",
                       .caption = "Annuity Payable At:", .parent = "assumptionsbox"}),
       mortality_(*this, {.parent = "assumptionsbox", .names = {{kTable90CM, "Table90cmbutton"}}}),
-      shark_(*this, {.parent = kResultsPage, .calculate = [this] { calcbuttonClick(); }, .focusWhenDone = kGrowth}) {
+      shark_(*this, {.parent = "resultspanel", .calculate = [this] { calcbuttonClick(); }, .focusWhenDone = kGrowth}) {
     addFrame("CHARITABLE LEAD ANNUITY TRUSTS");
 
     form::Control notebook;
@@ -258,6 +258,10 @@ Tlead_annuityform::Tlead_annuityform()
     add(std::move(percent));
     add(form::Button(kSharkOpen, "Enter Shark-Fin Payments", "assumptionsbox"));
 
+    // The results, and under them the payments box when it is open, beside the assumptions.
+    form::Control right = form::Panel("resultspanel", kResultsPage);
+    right.sameRow = true;
+    add(std::move(right));
     addResults({{"payratestring", "Annuity Payout Rate", 0, "%", "payratepercentlabel"},
                 {"annuityanswerstring", "Annuity Factor"},
                 {"annuityadjustmentanswerstring", "Annuity Adjustment"},
@@ -266,7 +270,7 @@ Tlead_annuityform::Tlead_annuityform()
                 {kLimited, "Value of Charitable\nAnnuity as Limited by \nIRS Eroding Corpus Example 5\nin Reg. section "
                            "25.7520-3(b)(2)(v)"},
                 {kRemainder, "Value of Remainder"}},
-               {.parent = kResultsPage});
+               {.parent = "resultspanel", .besideAssumptions = false});
     shark_.add();
 
     form::Control grid = form::Grid(kGrid, kEconomicsPage);

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QScrollArea>
 #include <QShortcut>
@@ -358,6 +359,9 @@ void FormView::syncFocus() {
     const bool was = updating_;
     updating_ = true;
     w->setFocus(Qt::OtherFocusReason);
+    // A field the window moves the focus into has its text selected, as one reached with Tab: what
+    // the user types next replaces it (a "$0.00" is not typed after).
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->selectAll();
     updating_ = was;
 }
 

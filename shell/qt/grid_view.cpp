@@ -192,7 +192,9 @@ void GridTable::updateFrozenColumns() {
     frozenView_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
     frozenView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     frozenView_->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
-    frozenView_->horizontalHeader()->setVisible(horizontalHeader()->isVisible());
+    // The header's own flag: isVisible() is also false while the grid's page is not showing, and
+    // a heading column laid out then would sit a row too high once the page is shown.
+    frozenView_->horizontalHeader()->setVisible(!horizontalHeader()->isHidden());
     for (int col = 0; col < columns; ++col) {
         frozenView_->setColumnHidden(col, col >= frozen);
         if (col < frozen) frozenView_->setColumnWidth(col, columnWidth(col));
@@ -209,9 +211,9 @@ int GridTable::frozenWidth() const {
 
 void GridTable::updateFrozenGeometry() {
     if (frozenView_->isHidden()) return;
-    const int headerHeight = horizontalHeader()->isVisible() ? horizontalHeader()->height() : 0;
+    const int headerHeight = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->height();
     frozenView_->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
-    frozenView_->setGeometry(frameWidth() + (verticalHeader()->isVisible() ? verticalHeader()->width() : 0),
+    frozenView_->setGeometry(frameWidth() + (verticalHeader()->isHidden() ? 0 : verticalHeader()->width()),
                              frameWidth(), frozenWidth(), viewport()->height() + headerHeight);
     frozenView_->verticalScrollBar()->setValue(verticalScrollBar()->value());
 }
@@ -251,7 +253,7 @@ QSize GridTable::sizeHint() const {
     if (columns == 0) width += 5 * horizontalHeader()->defaultSectionSize();
     // A very wide grid scrolls sideways instead of stretching the window past a screen.
     width = std::min(width, fontMetrics().averageCharWidth() * 110);
-    const int header = horizontalHeader()->isVisible() ? horizontalHeader()->sizeHint().height() : 0;
+    const int header = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->sizeHint().height();
     const int height = 2 * frameWidth() + header + visibleRows_ * verticalHeader()->defaultSectionSize() +
                        horizontalScrollBar()->sizeHint().height();
     return {width, height};

@@ -330,6 +330,8 @@ private slots:
         QCOMPARE(services.takeMessages(), std::vector<std::string>{"Maximum Age = 109!"});
         QCOMPARE(v.form().focused(), std::string("agestring1"));
         QTRY_COMPARE(focusedName(), QString("agestring1"));
+        // Brought back into the field, its text is selected: typing the correction replaces it.
+        if (byMouse) QCOMPARE(age->selectedText(), QString("120"));
 
         // Fixed, the field lets the focus go.
         age->selectAll();
@@ -645,6 +647,20 @@ private slots:
         v.form()["chart"].setChart({});
         v.refresh();
         QVERIFY(chartView->chart()->series().isEmpty());
+    }
+
+    void headingColumnsLineUpWithTheirRowsWhenFilledOnAHiddenPage() {
+        qt::FormView& v = openControls();
+        auto* table = Widget<qt::GridTable>(v, "schedule");
+        // Filled while its page is not showing, as a calculation fills the schedule of another page.
+        v.form().fire("fillbuttonClick");
+        v.refresh();
+        showPage(1);
+        QTest::qWait(50);
+        QTableView* frozen = table->frozenView();
+        QVERIFY(frozen->isVisible());
+        QVERIFY(frozen->horizontalHeader()->isVisible());
+        QCOMPARE(frozen->viewport()->mapTo(table, QPoint(0, 0)).y(), table->viewport()->mapTo(table, QPoint(0, 0)).y());
     }
 
     void editableGridCellsReachTheModel() {
