@@ -206,19 +206,11 @@ Tlead_annuityform::Tlead_annuityform()
       shark_(*this, {.parent = "resultspanel", .calculate = [this] { calcbuttonClick(); }, .focusWhenDone = kGrowth}) {
     addFrame("CHARITABLE LEAD ANNUITY TRUSTS");
 
-    form::Control notebook;
-    notebook.name = kNotebook;
-    notebook.kind = form::ControlKind::Pages;
+    form::Control notebook = form::Pages(kNotebook);
     notebook.tabStop = false;
     add(std::move(notebook));
-    for (const auto& [name, tab] : {std::pair{kResultsPage, "Assumptions/Results"}, std::pair{kEconomicsPage, "Economic results"}}) {
-        form::Control page;
-        page.name = name;
-        page.kind = form::ControlKind::Page;
-        page.caption = tab;
-        page.parent = kNotebook;
-        add(std::move(page));
-    }
+    add(form::Page(kResultsPage, "Assumptions/Results", kNotebook));
+    add(form::Page(kEconomicsPage, "Economic results", kNotebook));
 
     add(form::Group("assumptionsbox", "Assumptions", kResultsPage));
     rates_.add({
@@ -244,7 +236,7 @@ Tlead_annuityform::Tlead_annuityform()
     mortality_.add();
     (*this)["mortalitybox"].sameRow = true;
     AddLeadAge(*this, "assumptionsbox");
-    form::Control term = form::Edit(kTerm, "Length of Term", "assumptionsbox", 2, 22);
+    form::Control term = form::Edit(kTerm, "Length of Term", "assumptionsbox", 2);
     term.text = "1";
     term.hint = "(1-40 years)";
     add(std::move(term));
