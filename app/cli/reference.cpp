@@ -45,6 +45,7 @@ std::string KindText(const Control& c) {
         case ControlKind::Button: return c.toolbar ? "toolbar button" : "button";
         case ControlKind::Label: return "label";
         case ControlKind::Grid: return "grid";
+        case ControlKind::Chart: return "chart";
         case ControlKind::DatePicker: return "date picker";
         case ControlKind::Pages: return "tabbed pages";
         case ControlKind::Page: return "page";
