@@ -266,6 +266,7 @@ Tlead_annuityform::Tlead_annuityform()
     shark_.add();
 
     form::Control grid = form::Grid(kGrid, kEconomicsPage);
+    grid.rowsShown = 22;  // half of a 40-year projection at a time, beside its chart
     add(std::move(grid));
     form::Control chart = form::Chart(kChart, kEconomicsPage);
     chart.sameRow = true;
@@ -367,6 +368,7 @@ void Tlead_annuityform::applyPeriod(LeadPeriod p) {
     applyAgeAndTerm();
     (*this)[kAnnuity].enabled = !shark;
     (*this)[kGrowth].visible = p != LeadPeriod::Life;
+    (*this)[kChart].visible = p != LeadPeriod::Life;  // a life has no projection to draw
     (*this)[kPercentSign].visible = shark;
     (*this)[kSharkOpen].visible = shark;
     if (!shark) shark_.hide();

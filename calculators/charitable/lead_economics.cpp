@@ -1,5 +1,7 @@
 #include "calculators/charitable/lead_economics.h"
 
+#include <algorithm>
+
 #include "core/numbers.h"
 
 namespace arvale::calculators {
@@ -81,11 +83,13 @@ report::Chart EconomicChart(const std::vector<EconomicYear>& years) {
     if (years.empty()) return chart;
     chart.title = "Projected Trust Balance and Annuity Payments";
     chart.currency = true;
-    report::ChartSeries balance{"Closing balance", report::SeriesStyle::Line, 0x1F4E9A, {}};
-    report::ChartSeries paid{"Annuity paid", report::SeriesStyle::Bars, 0xE0882B, {}};
+    report::ChartSeries balance{"Trust balance", report::SeriesStyle::Line, 0x1F4E9A, {}};
+    report::ChartSeries paid{"Annuity", report::SeriesStyle::Bars, 0xE0882B, {}};
     for (std::size_t r = 0; r < years.size(); ++r) {
         chart.categories.push_back(std::to_string(r + 1));
-        balance.values.push_back(years[r].closing);
+        // The schedule shows a year's shortfall as a negative closing balance; the trust itself
+        // holds nothing then, and the line stays on zero rather than suggesting a debt.
+        balance.values.push_back(std::max(0.0, years[r].closing));
         paid.values.push_back(years[r].payment);
     }
     chart.series = {std::move(paid), std::move(balance)};

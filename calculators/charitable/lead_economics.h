@@ -33,7 +33,8 @@ void ShowEconomicGrid(form::Control& grid, const std::vector<EconomicYear>& year
 // A trust for a life has no projection: the heading row says so, every other cell is blank.
 void ShowLifeNotice(form::Control& grid);
 
-// The balance at each year's end as a line and the payments as bars; empty without years.
+// The balance at each year's end as a line (never below zero) and the payments as bars; empty
+// without years.
 report::Chart EconomicChart(const std::vector<EconomicYear>& years);
 
 }  // namespace arvale::calculators

@@ -96,6 +96,7 @@ struct Control {
     int fixedRows = 1;   // heading rows (row 0 .. fixedRows-1)
     int fixedCols = 0;   // heading columns
     bool editableCells = false;  // the user may type into the non-fixed cells
+    int rowsShown = 12;          // rows the grid shows before it scrolls (fewer when it has fewer)
     int col = 0, row = 0;        // the current cell
     std::uint64_t revision = 0;  // bumped by every change of the cells
 

@@ -374,7 +374,8 @@ private:
         table_->horizontalHeader()->setVisible(model_->fixedRows() > 0);
         table_->setFrozenColumns(model_->fixedCols());
         const int rows = model_->rowCount();
-        table_->setVisibleRows(rows == 0 || rows > 12 ? 12 : std::max(rows, 3));
+        const int shown = std::max(control_.rowsShown, 3);
+        table_->setVisibleRows(rows == 0 || rows > shown ? shown : std::max(rows, 3));
         table_->updateGeometry();
     }
 

@@ -99,8 +99,7 @@ TEST_F(LeadCli, ReportHasTheEconomicAnalysisAndItsChart) {
     }();
     for (const char* expected : {"Charitable Lead Annuity Trust for a Term of Years", "Asset Growth Rate:",
                                  "Lead Annuity Trust Economic Analysis", "Opening Balance", "4% Growth",
-                                 "$100,000", "Projected Trust Balance and Annuity Payments", "Closing balance",
-                                 "Annuity paid", "Mortality Table:"})
+                                 "$100,000", "Projected Trust Balance and Annuity Payments", "Trust balance", "Mortality Table:"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 2) << "two pages";
 }

@@ -116,6 +116,15 @@ TEST_F(LeadAnnuity, WorkedValuesForEachPeriodAndTiming) {
           {"agestring1", "70"}, {"termstring", "10"}, {"trustcontributiontext", "100000"},
           {"annualannuitytext", "6000"}},
          {"6.00", "7.6517", "1.0137", "7.7565", "$46,539.00", "*", "$53,461.00"}},
+        // Past age 109 no one survives the term: the factor has no v^n term and is the life factor.
+        {"shorter of life or term running past age 109",
+         {{"interestrate", "5"}, {"combobutton", "1"}, {"agestring1", "105"}, {"termstring", "10"},
+          {"trustcontributiontext", "100000"}, {"annualannuitytext", "1000"}},
+         {"1.00", "1.4537", "1.0000", "1.4537", "$1,453.70", "*", "$98,546.30"}},
+        {"the same life alone",
+         {{"interestrate", "5"}, {"agestring1", "105"}, {"trustcontributiontext", "100000"},
+          {"annualannuitytext", "1000"}},
+         {"1.00", "1.4537", "1.0000", "1.4537", "$1,453.70", "$1,453.70", "$98,546.30"}},
         {"term of years: general number format, no eroding-corpus limit",
          {{"interestrate", "2.2"}, {"termofyearsbutton", "1"}, {"freqbox", "Quarterly"}, {"termstring", "10"},
           {"trustcontributiontext", "100000"}, {"annualannuitytext", "6000"}},
@@ -438,7 +447,9 @@ TEST_F(Economics, GridShowsTheProjectionAndTheChartFollowsIt) {
     EXPECT_EQ(chart.categories.front(), "1");
     ASSERT_EQ(chart.series.size(), 2u);
     EXPECT_EQ(chart.series[0].values, std::vector<double>(6, 25000));
-    EXPECT_EQ(chart.series[1].values.back(), -25000);
+    // The trust runs dry in year 4: the line stays on zero where the schedule shows the shortfall.
+    EXPECT_EQ(chart.series[1].values, (std::vector<double>{75000, 50000, 25000, 0, 0, 0}));
+    EXPECT_TRUE(w()["ecochart"].visible);
 
     // Selecting the page calculates and gives the grid the focus; a 1-year term is one row and a
     // blank one, with the growth rate as typed in the heading.
@@ -451,7 +462,7 @@ TEST_F(Economics, GridShowsTheProjectionAndTheChartFollowsIt) {
     EXPECT_EQ(gridRow(1), (Texts{"       1", "   $100,000", "    $5,500", "    $25,000", "   $80,500"}));
     EXPECT_EQ(gridRow(2), (Texts{"   ", "   ", "   ", "   ", "   "}));
 
-    // A trust for a life has no projection: a notice, and an empty chart.
+    // A trust for a life has no projection: a notice, and no chart.
     w().switchPage("TabbedNotebook1", 0);
     enter({{"lifebutton", "1"}, {"agestring1", "60"}});
     w().switchPage("TabbedNotebook1", 1);
@@ -459,6 +470,7 @@ TEST_F(Economics, GridShowsTheProjectionAndTheChartFollowsIt) {
     EXPECT_EQ(gridRow(0), (Texts{"For term ", "lead trusts only", "", "", ""}));
     for (int r = 1; r < grid.rowCount(); ++r) EXPECT_EQ(gridRow(r), (Texts{"", "", "", "", ""})) << r;
     EXPECT_TRUE(w()["ecochart"].chart.Empty());
+    EXPECT_FALSE(w()["ecochart"].visible);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -641,9 +641,22 @@ private slots:
         QVERIFY(y);
         QCOMPARE(y->categoriesLabels().front(), QString("-$200"));
         QCOMPARE(y->categoriesLabels().back(), QString("$1,000"));
-        // Unchanged, the chart is left as drawn; emptied, nothing is drawn.
+        // Unchanged, the chart is left as drawn.
         v.refresh();
         QCOMPARE(chartView->chart()->series().front(), series.front());
+        // Forty years do not fit a label each: every 2nd, 5th or 10th is shown, the last among
+        // them, and none is cut short.
+        data.categories.clear();
+        for (int year = 1; year <= 40; ++year) data.categories.push_back(std::to_string(year));
+        data.series = {{"Paid", report::SeriesStyle::Bars, 0xE0882B, std::vector<double>(40, 100)}};
+        v.form()["chart"].setChart(data);
+        v.refresh();
+        auto* x = qobject_cast<QCategoryAxis*>(chartView->chart()->axes(Qt::Horizontal).front());
+        QVERIFY(x);
+        const QStringList labels = x->categoriesLabels();
+        QVERIFY2(labels.size() > 1 && labels.size() < 40, qPrintable(labels.join(' ')));
+        QCOMPARE(labels.back(), QString("40"));
+        // Emptied, nothing is drawn.
         v.form()["chart"].setChart({});
         v.refresh();
         QVERIFY(chartView->chart()->series().isEmpty());
