@@ -32,6 +32,22 @@ UnitrustResults Unitrust(const UnitrustInput& in) {
     return r;
 }
 
+void CheckLagOnExit(form::CalculatorForm& form, const std::string& lagField, int m) {
+    const std::string& text = form[lagField].text;
+    if (form::IsBlank(text)) return;
+    const int lag = StrToInt(text);
+    // Two separate checks: a lag above 12 months is also longer than any payment period, so it
+    // hears both. A negative lag would put the first payment before the valuation date.
+    if (lag > form::MonthsPerPeriod(m)) {
+        form.error(kLagTooLong);
+        form.setFocus(lagField);
+    }
+    if (lag > 12 || lag < 0) {
+        form.error(kLagImpermissible);
+        form.setFocus(lagField);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------
 
 namespace {
@@ -40,8 +56,6 @@ constexpr const char* kPayout = "payratestring";
 constexpr const char* kLag = "lagstring";
 constexpr const char* kTerm = "termstring";
 constexpr const char* kContribution = "contributionstring";
-constexpr const char* kLagTooLong = "Cannot exceed number of months in payment period!";
-constexpr const char* kLagImpermissible = "Impermissible entry!";
 
 form::LivesGroup::Options LivesOptions() {
     form::LivesGroup::Options o;
@@ -127,7 +141,7 @@ Tform12::Tform12()
     for (const char* name : {kPayout, kLag, kContribution})
         on(std::string(name) + "Change", [this] { MarkResultsStale(); });
     on("payratestringExit", [this] { payratestringExit(); });
-    on("lagstringExit", [this] { lagstringExit(); });
+    on("lagstringExit", [this] { CheckLagOnExit(*this, kLag, frequency_.m()); });
 }
 
 void Tform12::FormCreate() {
@@ -153,23 +167,6 @@ void Tform12::payratestringExit() {
     else if (!atLeastFive)
         error("You may proceed with the calculation but remember the payout from a qualifying charitable remainder "
               "unitrust must be at least 5%!");
-}
-
-void Tform12::lagstringExit() {
-    const std::string& text = (*this)[kLag].text;
-    if (form::IsBlank(text)) return;
-    const int lag = StrToInt(text);
-    const int months = form::MonthsPerPeriod(frequency_.m());
-    // Two separate checks: a lag above 12 months is also longer than any payment period, so it
-    // hears both. A negative lag would put the first payment before the valuation date.
-    if (lag > months) {
-        error(kLagTooLong);
-        setFocus(kLag);
-    }
-    if (lag > 12 || lag < 0) {
-        error(kLagImpermissible);
-        setFocus(kLag);
-    }
 }
 
 void Tform12::calcbuttonClick() {

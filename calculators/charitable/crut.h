@@ -39,6 +39,14 @@ struct UnitrustResults {
 // Everything Calculate shows.
 UnitrustResults Unitrust(const UnitrustInput& in);
 
+// The lag messages of both unitrust windows.
+inline constexpr const char* kLagTooLong = "Cannot exceed number of months in payment period!";
+inline constexpr const char* kLagImpermissible = "Impermissible entry!";
+
+// Leaving the lag field of a unitrust window paying m times a year: a lag longer than the payment
+// period, and one above 12 months or below 0, each get their message with the focus back in the field.
+void CheckLagOnExit(form::CalculatorForm& form, const std::string& lagField, int m);
+
 class Tform12 : public form::CalculatorForm {
 public:
     Tform12();
@@ -49,7 +57,6 @@ private:
     void calcbuttonClick();
     void BitBtn8Click();
     void payratestringExit();
-    void lagstringExit();
 
     form::RateGroup rates_;
     form::FrequencyList frequency_;

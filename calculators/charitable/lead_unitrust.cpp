@@ -18,8 +18,6 @@ constexpr const char* kPayout = "payratestring";
 constexpr const char* kLag = "lagstring";
 constexpr const char* kTerm = "termstring";
 constexpr const char* kContribution = "contributionstring";
-constexpr const char* kLagTooLong = "Cannot exceed number of months in payment period!";
-constexpr const char* kLagImpermissible = "Impermissible entry!";
 
 struct PeriodButton {
     const char* name;
@@ -135,7 +133,7 @@ Tleadunitrustform::Tleadunitrustform()
     for (const char* name : {kPayout, kLag, kContribution})
         on(std::string(name) + "Change", [this] { MarkResultsStale(); });
     on("payratestringExit", [this] { MarkResultsStale(); });
-    on("lagstringExit", [this] { lagstringExit(); });
+    on("lagstringExit", [this] { CheckLagOnExit(*this, kLag, frequency_.m()); });
 }
 
 void Tleadunitrustform::applyOpenedCase() {
@@ -176,22 +174,6 @@ void Tleadunitrustform::periodClick(TrustPeriod p) {
     MarkResultsStale();
     applyPeriod(p);
     setFocus(p == TrustPeriod::LifeOrLives ? kLeadAge : kTerm);
-}
-
-void Tleadunitrustform::lagstringExit() {
-    const std::string& text = (*this)[kLag].text;
-    if (form::IsBlank(text)) return;
-    const int lag = StrToInt(text);
-    // Two separate checks: a lag above 12 months is also longer than any payment period, so it
-    // hears both. A negative lag would put the first payment before the valuation date.
-    if (lag > form::MonthsPerPeriod(frequency_.m())) {
-        error(kLagTooLong);
-        setFocus(kLag);
-    }
-    if (lag > 12 || lag < 0) {
-        error(kLagImpermissible);
-        setFocus(kLag);
-    }
 }
 
 void Tleadunitrustform::calcbuttonClick() {

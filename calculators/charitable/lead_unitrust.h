@@ -25,7 +25,6 @@ private:
     void FormCreate();
     void calcbuttonClick();
     void BitBtn8Click();
-    void lagstringExit();
     void periodClick(TrustPeriod period);
     void applyPeriod(TrustPeriod period);
     TrustPeriod period() const;
