@@ -473,6 +473,12 @@ bool Tlead_annuityform::calculateSharkFin(double i, int term) {
         // The last payment of the term is set so the present value comes to the contribution; it is
         // kept as computed, and shown to the cent.
         const double last = ZeroedOutFinalPayment(payments, C, i, adjustment);
+        // Only a negative last payment would bring payments already worth more than the trust
+        // down to the contribution: that is no annuity, and nothing is changed.
+        if (last < 0)
+            return refuse(SharkFinBox::yearName(term),
+                          "The earlier payments are worth more than the trust contribution: no final payment can "
+                          "zero out the trust.");
         payments.back() = last;
         form::Control& field = (*this)[SharkFinBox::yearName(term)];
         field.amount = last;

@@ -395,6 +395,17 @@ TEST_F(SharkFin, PaymentsWorthMoreThanTheTrustAndOneYearTerm) {
     EXPECT_EQ(text("annuityvaluetext"), "$1,000.00");
     EXPECT_EQ(text("remaindervaluetext"), "$0.00");
 
+    // Earlier payments already worth more than the trust leave no final payment to zero it out: a
+    // negative one is refused and the year keeps its amount.
+    enter({{"year1", "2000"}, {"zerocalcbox", "1"}});
+    messages();
+    w().click("zerocalcbutton");
+    EXPECT_EQ(messages(), Texts{"The earlier payments are worth more than the trust contribution: no final payment "
+                                "can zero out the trust."});
+    EXPECT_EQ(text("year2"), "$800.00");
+    EXPECT_FALSE(w().resultsCurrent());
+    EXPECT_EQ(w().focused(), "year2");
+
     // Zeroing out a one-year term sets its only payment.
     openBox("1", "1000");
     enter({{"year1", "100"}, {"zerocalcbox", "1"}});
