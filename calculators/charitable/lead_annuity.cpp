@@ -469,6 +469,14 @@ bool Tlead_annuityform::calculateSharkFin(double i, int term) {
     const double adjustment = timing_.atBeginning() ? BeginningOfPeriodAdjustment(i, m) : EndOfPeriodAdjustment(i, m);
     const double growth = static_cast<double>(static_cast<long double>(floatOf(kGrowth)) / 100);
     std::vector<double> payments = shark_.payments(term);
+    // A refused payment is shown in its box, opened again if it was closed.
+    const auto refusePayment = [&](int year, const std::string& message) {
+        if (!shark_.showing()) shark_.open(term);
+        return refuse(SharkFinBox::yearName(year), message);
+    };
+    for (int year = 1; year <= term; ++year)
+        if (payments[static_cast<std::size_t>(year - 1)] < 0)
+            return refusePayment(year, "Enter a payment of zero or more for each year of the term.");
     if (shark_.zeroOut()) {
         // The last payment of the term is set so the present value comes to the contribution; it is
         // kept as computed, and shown to the cent.
@@ -476,9 +484,8 @@ bool Tlead_annuityform::calculateSharkFin(double i, int term) {
         // Only a negative last payment would bring payments already worth more than the trust
         // down to the contribution: that is no annuity, and nothing is changed.
         if (last < 0)
-            return refuse(SharkFinBox::yearName(term),
-                          "The earlier payments are worth more than the trust contribution: no final payment can "
-                          "zero out the trust.");
+            return refusePayment(term, "The earlier payments are worth more than the trust contribution: no final "
+                                       "payment can zero out the trust.");
         payments.back() = last;
         form::Control& field = (*this)[SharkFinBox::yearName(term)];
         field.amount = last;

@@ -406,6 +406,15 @@ TEST_F(SharkFin, PaymentsWorthMoreThanTheTrustAndOneYearTerm) {
     EXPECT_FALSE(w().resultsCurrent());
     EXPECT_EQ(w().focused(), "year2");
 
+    // A negative payment is no annuity: refused at Calculate, in the box opened again.
+    enter({{"zerocalcbox", "0"}, {"year1", "-100"}});
+    w().click("shark_button");
+    messages();
+    w().click("calcbutton");
+    EXPECT_EQ(messages(), Texts{"Enter a payment of zero or more for each year of the term."});
+    EXPECT_TRUE(w()["sharkbox"].visible);
+    EXPECT_EQ(w().focused(), "year1");
+
     // Zeroing out a one-year term sets its only payment.
     openBox("1", "1000");
     enter({{"year1", "100"}, {"zerocalcbox", "1"}});
