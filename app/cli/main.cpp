@@ -2,6 +2,7 @@
 //
 //   arvale-calc CLASS [CONTROL=VALUE ...] [--open FILE] [--save FILE] [--report FILE.pdf] [--json]
 //   arvale-calc --open FILE [CONTROL=VALUE ...] ...     (the calculator the case file belongs to)
+//   arvale-calc --table S|B|K|J|U1|D|F --rate R [--mortality NAME] [--csv]
 //
 // The window is created as the main menu creates it, the case file (if any) is opened as the Open
 // command opens it, each CONTROL=VALUE is entered as a user would enter it, and Calculate is pressed.
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "app/cli/cli_services.h"
+#include "app/cli/federal_tables.h"
 #include "app/cli/json.h"
 #include "app/cli/reference.h"
 #include "core/real48.h"
@@ -48,6 +50,8 @@ using arvale::form::Form;
 using arvale::form::IsInputControl;
 using arvale::form::IsResultField;
 using arvale::form::MessageKind;
+using arvale::cli::BuildFederalTable;
+using arvale::cli::WriteFederalTable;
 
 constexpr int kCompleted = 0;
 constexpr int kStopped = 1;
@@ -56,6 +60,7 @@ constexpr int kUsage = 2;
 const char* const kUsageText =
     "usage: arvale-calc CLASS [CONTROL=VALUE ...] [--open FILE] [--save FILE] [--report FILE.pdf] [--json]\n"
     "       arvale-calc --open FILE [CONTROL=VALUE ...] [--save FILE] [--report FILE.pdf] [--json]\n"
+    "       arvale-calc --table S|B|K|J|U1|D|F --rate R [--mortality 2010CM|2000CM|90CM|80CNSMT] [--csv]\n"
     "       arvale-calc --list | --reference | --help\n"
     "\n"
     "Creates the calculator window CLASS (case-insensitive; --list shows them; without CLASS, the\n"
@@ -75,6 +80,12 @@ const char* const kUsageText =
     "  --json           print {\"window\", \"inputs\", \"results\", \"messages\"} as JSON\n"
     "  --list           print the window classes\n"
     "  --reference      print every window's controls (names, kinds, captions, limits) as Markdown\n"
+    "  --table NAME     print a federal actuarial table for one rate, as published: S single-life\n"
+    "                   factors, B term certain, K and J frequency adjustments (end, beginning of\n"
+    "                   period), U1 unitrust single-life remainders, D unitrust term certain, F unitrust\n"
+    "                   payout adjustments; --rate R in percent (the Section 7520 rate, a multiple of\n"
+    "                   0.2; for U1 and D the adjusted payout rate), --mortality for S and U1 (default\n"
+    "                   2010CM), --csv for comma-separated values\n"
     "\n"
     "Message boxes are written to standard error as \"error: TEXT\", \"warning: TEXT\" or\n"
     "\"information: TEXT\"; what the window would open elsewhere (web pages, help, other windows)\n"
@@ -97,17 +108,19 @@ struct Options {
     bool list = false;
     bool reference = false;
     bool json = false;
+    bool csv = false;
     std::string className;
     std::vector<std::pair<std::string, std::string>> assignments;
     std::optional<std::string> open, save, report;
+    std::optional<std::string> table, rate, mortality;
 };
 
 Options ParseArguments(int argc, char** argv) {
     Options o;
-    auto valueOf = [&](int& i, const std::string& arg, const std::string& option) -> std::string {
+    auto valueOf = [&](int& i, const std::string& arg, const std::string& option, const char* what = "a file name") {
         if (arg.size() > option.size() && arg[option.size()] == '=') return arg.substr(option.size() + 1);
-        if (i + 1 >= argc) throw UsageError(option + " needs a file name");
-        return argv[++i];
+        if (i + 1 >= argc) throw UsageError(option + " needs " + what);
+        return std::string(argv[++i]);
     };
     auto startsWith = [](const std::string& s, const std::string& prefix) {
         return s.compare(0, prefix.size(), prefix) == 0 && (s.size() == prefix.size() || s[prefix.size()] == '=');
@@ -121,6 +134,10 @@ Options ParseArguments(int argc, char** argv) {
         else if (startsWith(arg, "--open")) o.open = valueOf(i, arg, "--open");
         else if (startsWith(arg, "--save")) o.save = valueOf(i, arg, "--save");
         else if (startsWith(arg, "--report")) o.report = valueOf(i, arg, "--report");
+        else if (arg == "--csv") o.csv = true;
+        else if (startsWith(arg, "--table")) o.table = valueOf(i, arg, "--table", "a table name (S, B, K, J, U1, D or F)");
+        else if (startsWith(arg, "--rate")) o.rate = valueOf(i, arg, "--rate", "a rate in percent");
+        else if (startsWith(arg, "--mortality")) o.mortality = valueOf(i, arg, "--mortality", "a mortality table");
         else if (arg.size() > 1 && arg[0] == '-') throw UsageError("unknown option '" + arg + "'");
         else if (auto eq = arg.find('='); eq != std::string::npos) {
             if (eq == 0) throw UsageError("'" + arg + "' names no control");
@@ -130,6 +147,14 @@ Options ParseArguments(int argc, char** argv) {
     }
     for (const auto* file : {&o.open, &o.save, &o.report})
         if (*file && (*file)->empty()) throw UsageError("empty file name");
+    if (o.table) {
+        if (!o.className.empty() || !o.assignments.empty() || o.open || o.save || o.report || o.json || o.list)
+            throw UsageError("--table prints a table on its own: no window, inputs, case files, report or --json with it");
+        if (!o.rate) throw UsageError("--table needs --rate (the rate in percent, e.g. --rate 3.2)");
+    } else {
+        if (o.rate || o.mortality) throw UsageError("--rate and --mortality go with --table");
+        if (o.csv) throw UsageError("--csv goes with --table");
+    }
     return o;
 }
 
@@ -258,6 +283,15 @@ int Run(int argc, char** argv) {
     }
     if (o.reference) {
         arvale::cli::WriteReference(std::cout);
+        return kCompleted;
+    }
+    if (o.table) {
+        try {
+            WriteFederalTable(std::cout, BuildFederalTable(*o.table, *o.rate, o.mortality), o.csv);
+        } catch (const arvale::cli::TableRequestError& e) {
+            std::cerr << "arvale-calc: " << e.what() << "\n\n" << kUsageText;
+            return kUsage;
+        }
         return kCompleted;
     }
 
