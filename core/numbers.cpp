@@ -203,10 +203,13 @@ Decimal FromScientific(bool negative, const char* text) {
   return d;
 }
 
-// The classic runtime's first step: 18 significant digits, correctly rounded.
+// The classic runtime's first step: 18 significant digits, correctly rounded. to_chars gives the
+// digits "%.17e" gives, without the locale and in a fraction of the time (every field a window
+// shows passes through here).
 Decimal ToDecimal18(double v) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.17e", std::fabs(v));
+  const auto result = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(v), std::chars_format::scientific, 17);
+  *result.ptr = '\0';
   return FromScientific(std::signbit(v), buf);
 }
 
