@@ -10,6 +10,7 @@
 
 #include "app/cli/case_run.h"
 #include "app/cli/cli_services.h"
+#include "app/cli/csv.h"
 #include "app/cli/json.h"
 #include "shell/form/entry.h"
 #include "shell/form/registry.h"
@@ -306,13 +307,6 @@ std::vector<Case> JsonLineCases(std::string_view text) {
 }
 
 // --- Output ------------------------------------------------------------------------------------
-
-std::string CsvCell(const std::string& s) {
-    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-    std::string q = "\"";
-    for (char ch : s) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-    return q + "\"";
-}
 
 // All messages of a case as one CSV cell: "error: ... | warning: ...".
 std::string MessagesCell(const CliServices& services, const std::string& rejection) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "app/cli/csv.h"
 #include "core/factors.h"
 #include "core/mortality.h"
 #include "core/numbers.h"
@@ -181,13 +182,6 @@ FederalTable PayoutAdjustment(const Rate& rate) {
     return t;
 }
 
-std::string CsvField(const std::string& s) {
-    if (s.find_first_of(",\"\n") == std::string::npos) return s;
-    std::string q = "\"";
-    for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return q + "\"";
-}
-
 }  // namespace
 
 FederalTable BuildFederalTable(const std::string& name, const std::string& rate,
@@ -210,7 +204,7 @@ FederalTable BuildFederalTable(const std::string& name, const std::string& rate,
 void WriteFederalTable(std::ostream& out, const FederalTable& table, bool csv) {
     if (csv) {
         auto line = [&](const std::vector<std::string>& cells) {
-            for (std::size_t c = 0; c < cells.size(); ++c) out << (c ? "," : "") << CsvField(cells[c]);
+            for (std::size_t c = 0; c < cells.size(); ++c) out << (c ? "," : "") << CsvCell(cells[c]);
             out << '\n';
         };
         line(table.header);

@@ -96,12 +96,8 @@ TEST_F(Batch, JsonLinesFromStandardInput) {
 }
 
 TEST_F(Batch, BatchesThatCannotStartExitWith2) {
-    struct BadBatch {
-        std::vector<std::string> args;
-        std::string message;
-    };
     const std::string good = writeFile("good.csv", "interestrate,agestring1\n2.2,65\n");
-    const std::vector<BadBatch> cases = {
+    expectRefused(ARVALE_CALC_FIXTURE, {
         {{"--batch", good}, "--batch needs the window class"},
         {{"Tnosuchwindow", "--batch", good}, "unknown window class 'Tnosuchwindow'"},
         {{"TCliFixture", "--batch", (dir / "missing.csv").string()}, "cannot read the batch file"},
@@ -116,13 +112,7 @@ TEST_F(Batch, BatchesThatCannotStartExitWith2) {
         {{"TCliFixture", "--batch", good, "--open", good}, "--batch takes no --open, --save or --report"},
         {{"TCliFixture", "--batch", good, "--json", "--csv"}, "not both"},
         {{"TCliFixture", "--batch"}, "--batch needs a file name"},
-    };
-    for (const auto& c : cases) {
-        const CliOutcome r = fixture(c.args);
-        EXPECT_EQ(r.status, 2) << c.message;
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_EQ(r.out, "") << c.message;
-    }
+    });
 
     // A quoted value left open swallows the rest of the file: that row is rejected, the ones
     // before it are not.

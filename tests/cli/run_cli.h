@@ -81,6 +81,21 @@ protected:
         return p.string();
     }
 
+    // Command lines the program refuses: each exits with status 2, says `message` on standard
+    // error and prints nothing.
+    struct Refusal {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    void expectRefused(const char* program, const std::vector<Refusal>& refusals) {
+        for (const auto& refusal : refusals) {
+            const CliOutcome r = run(program, refusal.args);
+            EXPECT_EQ(r.status, 2) << refusal.message;
+            EXPECT_NE(r.err.find(refusal.message), std::string::npos) << r.err;
+            EXPECT_EQ(r.out, "") << refusal.message;
+        }
+    }
+
     fs::path dir;
 };
 

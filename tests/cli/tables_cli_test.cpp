@@ -108,11 +108,7 @@ TEST_F(Tables, WholeTablesInThePublishedLayout) {
 }
 
 TEST_F(Tables, BadRequestsExitWith2AndSayWhy) {
-    struct BadRequest {
-        std::vector<std::string> args;
-        std::string message;
-    };
-    const std::vector<BadRequest> cases = {
+    expectRefused(ARVALE_CALC, {
         {{"--table", "Q", "--rate", "3.2"}, "unknown table 'Q' (S, B, K, J, U1, D or F)"},
         {{"--table", "S"}, "--table needs --rate"},
         {{"--table"}, "--table needs a table name"},
@@ -129,13 +125,7 @@ TEST_F(Tables, BadRequestsExitWith2AndSayWhy) {
         {{"--table", "S", "--rate", "3.2", "--json"}, "--table prints a table on its own"},
         {{"TForm1", "--rate", "3.2"}, "--rate and --mortality go with --table"},
         {{"TForm1", "--csv"}, "--csv goes with --table"},
-    };
-    for (const auto& c : cases) {
-        const CliOutcome r = calc(c.args);
-        EXPECT_EQ(r.status, 2) << c.message;
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_EQ(r.out, "") << c.message;
-    }
+    });
 }
 
 }  // namespace
