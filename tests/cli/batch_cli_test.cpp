@@ -41,28 +41,28 @@ TEST_F(Batch, EveryRowGetsItsOwnOutcomeAndABadRowStopsNoOther) {
                      "4,completed,0.90909,\"Annual \"\"end\"\"\t\\\",\n");
 }
 
-// The life-factors window: each row starts from a fresh window (the second row is one life again
-// after a row of two), values given on the command line go into every row, and a row gives what a
-// single run with the same values prints.
+// The life-factors window: each row starts from a fresh window (after a row of two lives, one
+// life again; after a row under Table 2000CM, the current table again), values given on the
+// command line go into every row, and a row gives what a single run with the same values prints.
 TEST_F(Batch, RowsAreFreshWindowsAndMatchSingleRuns) {
     const std::string cases = writeFile("lives.csv",
-                                        "numberoflivesstring,agestring1,agestring2,InterestRate\n"
-                                        "2,65,60,2.2\n"
-                                        ",65,,2.2\n"
-                                        "1,\"75\",,3.2\n");
+                                        "numberoflivesstring,agestring1,agestring2,InterestRate,table2000cmbutton\n"
+                                        "2,65,60,2.2,\n"
+                                        ",65,,2.2,1\n"
+                                        "1,\"75\",,3.2,\n");
     const CliOutcome r = calc({"TForm1", "--batch", cases, "quarterlybutton=1"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "row,status,lifeestateanswerstring,remainderanswerstring,annuityanswerstring,"
               "annuityadjustmentanswerstring,adjustedannuityanswerstring,messages\n"
-              "2,completed,0.41394,0.58606,18.8156,1.0082,18.9699,\n"
+              "2,completed,0.43257,0.56743,19.6622,1.0082,19.8234,\n"
               "3,completed,0.30814,0.69186,14.0065,1.0082,14.1214,\n"
-              "4,completed,0.28029,0.71971,8.7592,1.0119,8.8634,\n");
+              "4,completed,0.30097,0.69903,9.4053,1.0119,9.5172,\n");
 
     const CliOutcome single = calc({"TForm1", "quarterlybutton=1", "interestrate=3.2", "agestring1=75"});
     EXPECT_EQ(single.out,
-              "lifeestateanswerstring\t0.28029\nremainderanswerstring\t0.71971\nannuityanswerstring\t8.7592\n"
-              "annuityadjustmentanswerstring\t1.0119\nadjustedannuityanswerstring\t8.8634\n");
+              "lifeestateanswerstring\t0.30097\nremainderanswerstring\t0.69903\nannuityanswerstring\t9.4053\n"
+              "annuityadjustmentanswerstring\t1.0119\nadjustedannuityanswerstring\t9.5172\n");
 }
 
 TEST_F(Batch, JsonLinesFromStandardInput) {
