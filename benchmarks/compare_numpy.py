@@ -6,7 +6,8 @@ age 0..109 at every rate 0.2 % .. 26.0 % by 0.2 % (14,300 factors). numpy comput
 precision, vectorised, two ways: every term of every factor at once, summed along the years (the
 engine's own arithmetic, term by term), and as one matrix product. The script alternates rounds of
 numpy and of the C++ benchmark (the machine is shared; each side gets the same conditions) and
-prints the medians.
+prints the medians of the CPU time each side spends, both on one thread (numpy's BLAS is held to
+one), so that other work on a busy machine does not count against either.
 
     python3 benchmarks/compare_numpy.py [--bench build/benchmarks/core_bench] [--rounds 5]
 
@@ -16,11 +17,15 @@ Needs numpy (Debian: python3-numpy) and a built core_bench. Run by hand; CI does
 import argparse
 import csv
 import json
+import os
 import statistics
 import subprocess
 import sys
 import time
 from pathlib import Path
+
+for variable in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
+    os.environ[variable] = "1"
 
 try:
     import numpy as np
@@ -66,9 +71,9 @@ def table_by_matrix_product():
 def time_numpy(f, runs=25):
     times = []
     for _ in range(runs):
-        start = time.perf_counter()
+        start = time.process_time()
         f()
-        times.append(time.perf_counter() - start)
+        times.append(time.process_time() - start)
     return statistics.median(times) * 1e3
 
 
@@ -82,7 +87,7 @@ def time_engine(bench):
 
     def ms(name):
         b = results[name]
-        return b["real_time"] * unit[b["time_unit"]]
+        return b["cpu_time"] * unit[b["time_unit"]]
 
     return ms("BM_SingleLifeTable"), ms("BM_SingleLifeTableNewRates")
 
@@ -110,7 +115,7 @@ def main():
 
     terms, product = statistics.median(numpy_terms), statistics.median(numpy_product)
     warm, new = statistics.median(engine), statistics.median(engine_new)
-    print(f"whole single-life table, 14,300 factors; medians of {args.rounds} alternating rounds (ms)")
+    print(f"whole single-life table, 14,300 factors; CPU time, medians of {args.rounds} alternating rounds (ms)")
     print(f"  numpy, every term at once, summed along the years   {terms:8.3f}")
     print(f"  numpy, one matrix product                           {product:8.3f}")
     print(f"  engine, powers of each rate already taken           {warm:8.3f}   {warm / terms:.2f} x numpy")
