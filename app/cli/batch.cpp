@@ -1,7 +1,11 @@
 #include "app/cli/batch.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
-#include <fstream>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -12,6 +16,7 @@
 #include "app/cli/cli_services.h"
 #include "app/cli/csv.h"
 #include "app/cli/json.h"
+#include "core/numbers.h"
 #include "shell/form/entry.h"
 #include "shell/form/registry.h"
 
@@ -28,17 +33,34 @@ struct Case {
     std::string problem;
 };
 
+// The whole file (or standard input). A file that cannot be read, a directory among them, is named
+// with the system's reason; a pipe or process substitution is read like a file.
 std::string ReadInput(const std::string& path, std::istream& standardInput) {
-    std::ostringstream text;
     if (path == "-") {
+        std::ostringstream text;
         text << standardInput.rdbuf();
         return text.str();
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw BatchError("cannot read the batch file '" + path + "'");
-    text << in.rdbuf();
-    if (in.bad()) throw BatchError("cannot read the batch file '" + path + "'");
-    return text.str();
+    const auto failed = [&](int error) {
+        return BatchError("cannot read the batch file '" + path + "': " + std::strerror(error));
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw failed(errno);
+    std::string text;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            throw failed(error);
+        }
+        if (got == 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return text;
 }
 
 // --- CSV ---------------------------------------------------------------------------------------
@@ -114,7 +136,7 @@ std::vector<Case> CsvCases(std::string_view text, form::Form& probe) {
         const std::string name = Trimmed(records[0].fields[c]);
         const form::Control* control = name.empty() ? nullptr : form::FindControl(probe, name);
         if (!control)
-            throw BatchError("column " + std::to_string(c + 1) + " of the header, '" + name + "', names no control of " +
+            throw BatchError("column " + std::to_string(c + 1) + " of the header, '" + BriefText(name) + "', names no control of " +
                              probe.className());
         for (std::size_t earlier = 0; earlier < names.size(); ++earlier)
             if (names[earlier] == control->name)
@@ -160,7 +182,7 @@ public:
                 if (peek() != '"') fail("a control name in quotes was expected");
                 std::string name = string();
                 space();
-                expect(':', "':' was expected after \"" + name + "\"");
+                expect(':', "':' was expected after \"" + BriefText(name) + "\"");
                 space();
                 if (std::optional<std::string> value = scalar(name)) values.emplace_back(std::move(name), std::move(*value));
                 space();
@@ -206,7 +228,7 @@ private:
         if (word("true")) return "1";
         if (word("false")) return "0";
         if (word("null")) return std::nullopt;
-        fail("the value of \"" + name + "\" must be a string, a number, true, false or null");
+        fail("the value of \"" + BriefText(name) + "\" must be a string, a number, true, false or null");
     }
 
     void utf8(std::uint32_t cp, std::string& out) {
@@ -330,7 +352,8 @@ int RunBatch(const BatchRequest& request, std::istream& standardInput, std::ostr
     std::string text = ReadInput(request.path, standardInput);
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);  // a spreadsheet's byte-order mark
     const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) throw BatchError("the batch file '" + request.path + "' holds no cases");
+    if (first == std::string::npos) throw BatchError((request.path == "-" ? std::string("standard input") : "the batch file '" + request.path + "'") +
+                         " holds no cases");
     const bool jsonLines = text[first] == '{';
     const std::vector<Case> cases = jsonLines ? JsonLineCases(text) : CsvCases(text, *probe);
 

@@ -11,6 +11,7 @@
 #include "core/mortality.h"
 #include "core/numbers.h"
 #include "core/unitrust.h"
+#include "rates/section7520.h"
 
 namespace arvale::cli {
 
@@ -59,9 +60,11 @@ struct Rate {
 };
 
 // A Section 7520 rate: the tables are published at its multiples of 0.2 percent, and the windows
-// refuse any other.
+// refuse any other, as they refuse one outside the bounds every rate is held to (up to 30 percent).
 Rate SectionRate(Kind kind, const std::string& text, double r) {
-    if (!(r > 0 && r < 100)) throw TableRequestError("--rate " + text + ": give a rate above 0 and below 100 percent");
+    if (!(r > 0 && rates::WithinRateBounds(r)))
+        throw TableRequestError("--rate " + text + ": give a rate above 0 and at most " +
+                                FormatGeneral(rates::kMaxRatePercent) + " percent");
     const long tenths = std::lround(r * 10);
     if (std::fabs(r * 10 - static_cast<double>(tenths)) > 1e-9 || tenths % 2 != 0)
         throw TableRequestError("--rate " + text + ": Table " + Letter(kind) +

@@ -156,7 +156,7 @@ Options ParseArguments(int argc, char** argv) {
         if (*file && (*file)->empty()) throw UsageError("empty file name");
     if (o.batch && o.batch->empty()) throw UsageError("empty file name");
     if (o.table) {
-        if (!o.className.empty() || !o.assignments.empty() || o.open || o.save || o.report || o.json || o.list || o.batch)
+        if (!o.className.empty() || !o.assignments.empty() || o.open || o.save || o.report || o.json || o.list || o.reference || o.batch)
             throw UsageError("--table prints a table on its own: no window, inputs, case files, batch, report or --json with it");
         if (!o.rate) throw UsageError("--table needs --rate (the rate in percent, e.g. --rate 3.2)");
     } else if (o.rate || o.mortality) {
