@@ -30,7 +30,10 @@ for variable in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
 try:
     import numpy as np
 except ImportError:
-    sys.exit("compare_numpy.py needs numpy: apt-get install python3-numpy")
+    # Nothing to compare with: say so and leave quietly (scripts/deps.sh installs python3-numpy).
+    print("compare_numpy.py: skipped: numpy is not installed (Debian: apt-get install python3-numpy)",
+          file=sys.stderr)
+    sys.exit(0)
 
 ROOT = Path(__file__).resolve().parent.parent
 
