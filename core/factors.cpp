@@ -1,7 +1,9 @@
 #include "core/factors.h"
 
 #include <algorithm>
-#include <vector>
+#include <cfloat>
+#include <cmath>
+#include <memory>
 
 #include "core/mortality.h"
 #include "core/numbers.h"
@@ -12,34 +14,38 @@ namespace {
 
 // The longest possible life loop: from age 0 the year after age 109 is t = 110.
 constexpr int kLastYear = kMortalityAges;
+constexpr long double kSmallestNormal = DBL_MIN;
+static_assert(PowerSeries::kLength > kLastYear + 1, "a series holds v^(t + 1) for every year of the loop");
 
 long double Discount(double i) { return Divide(1.0L, 1.0L + static_cast<long double>(i)); }
 
 // The last-survivor sum: year by year, the probability that the last of the lives
 // dies in that year, discounted to the year's end and carried by (1 + i/2). At most `years` years;
 // it stops after the first year that adds exactly 0 (every life past 109).
-double LastSurvivorSum(const MortalityTable& table, std::span<const int> ages, double i, int years,
-                      int* iterations) {
-  const Powers v(Discount(i));
+double LastSurvivorSum(const MortalityTable& table, std::span<const int> ages, double i,
+                       const PowerSeries& v, int years, int* iterations) {
   const long double half_year = 1.0L + static_cast<long double>(i) / 2.0L;
-  const std::vector<long double> entry = table.entryLx(ages);
+  const LifeRows lives(table, years > 0 ? ages : std::span<const int>());
 
   double sum = 0.0;
   int counted = 0;
+  long double dead_by_now = lives.allDeadWithin(0);  // all lives dead by the start of year t+1
   for (int t = 0; t < years; ++t) {
-    long double dead_by_next = 1.0L;  // all lives dead by the end of year t+1
-    long double dead_by_now = 1.0L;   // all lives dead by the start of year t+1
-    for (size_t j = 0; j < ages.size(); ++j) {
-      dead_by_next *= 1.0L - table.ratio(ages[j] + t + 1, entry[j]);
-      dead_by_now *= 1.0L - table.ratio(ages[j] + t, entry[j]);
-    }
-    const double term = static_cast<double>(v(t + 1) * half_year * (dead_by_next - dead_by_now));
+    const long double dead_by_next = lives.allDeadWithin(t + 1);
+    const double term = static_cast<double>(v[t + 1] * half_year * (dead_by_next - dead_by_now));
     sum = static_cast<double>(static_cast<long double>(sum) + term);
     counted = t + 1;
     if (term == 0.0) break;
+    dead_by_now = dead_by_next;
   }
   if (iterations) *iterations = counted;
   return Checked(sum);
+}
+
+double LastSurvivorSum(const MortalityTable& table, std::span<const int> ages, double i, int years,
+                       int* iterations) {
+  const auto v = PowerSeries::Shared(Discount(i));
+  return LastSurvivorSum(table, ages, i, *v, years, iterations);
 }
 
 }  // namespace
@@ -69,6 +75,45 @@ double RemainderFactorWithinTerm(const MortalityTable& table, std::span<const in
 double RemainderFactor(const MortalityTable& table, std::initializer_list<int> ages, double i,
                        int* iterations) {
   return RemainderFactor(table, std::span<const int>(ages.begin(), ages.size()), i, iterations);
+}
+
+std::array<double, kMortalityAges> SingleLifeRemainderFactors(const MortalityTable& table, double i) {
+  const auto v = PowerSeries::Shared(Discount(i));
+  const long double half_year = 1.0L + static_cast<long double>(i) / 2.0L;
+
+  // v^(t+1) (1 + i/2): the first product of every age's term in year t+1.
+  std::array<long double, kMortalityAges> discount;
+  bool plain = true;
+  for (int t = 0; t < kMortalityAges; ++t) {
+    discount[t] = (*v)[t + 1] * half_year;
+    // A year whose term could round to zero before the life is past 109 would end that age's sum
+    // early, and a discount beyond the extended range would turn the closing zero term into a NaN:
+    // such rates take the loop of a single factor, age by age.
+    plain = plain && std::isfinite(discount[t]) && discount[t] * table.fewestDeaths() >= kSmallestNormal;
+  }
+
+  std::array<double, kMortalityAges> sums{};
+  if (plain) {
+    // Year by year over every age still alive in it: the same terms, added in the same order, as
+    // the factor of each age alone. The year after 109 adds exactly 0 to each sum and is left out.
+    for (int t = 0; t < kMortalityAges; ++t) {
+      const long double d = discount[t];
+      const MortalityTable::YearDeaths deaths = table.deathsInYear(t);
+      const int ages = kMortalityAges - t;
+      for (int x = 0; x < ages; ++x) {
+        const long double died = static_cast<long double>(deaths.high[x]) + deaths.low[x];
+        const double term = static_cast<double>(d * died);
+        sums[x] = static_cast<double>(static_cast<long double>(sums[x]) + term);
+      }
+    }
+  } else {
+    for (int x = 0; x < kMortalityAges; ++x) {
+      const int ages[] = {x};
+      sums[x] = LastSurvivorSum(table, ages, i, *v, kLastYear + 1, nullptr);
+    }
+  }
+  for (double& sum : sums) sum = Checked(sum);
+  return sums;
 }
 
 double LifeEstateFactor(double remainder) {
@@ -118,17 +163,21 @@ double TermAnnuityFactor(double i, int n) {
 }
 
 double TermOrLifeIncomeFactor(const MortalityTable& table, int x, int n, double i) {
-  const Powers v(Discount(i));
+  const auto powers = PowerSeries::Shared(Discount(i));
+  const PowerSeries& v = *powers;
   const long double entry_lx = table.lx(x);
   const long double survives_term = (x + n > kMortalityAges - 1) ? 0.0L : table.ratio(x + n, entry_lx);
 
   // Years past age 109 add exactly 0, so the loop need not run past them
   // (a term of a million years costs no more than one of 110).
+  const int years = std::clamp(n, 0, kLastYear + 1);
+  const int ages[] = {x};
+  const LifeRows life(table, years > 0 ? ages : std::span<const int>());
   double sum = 0.0;
-  for (int t = 0; t < n && t <= kLastYear; ++t) {
-    const long double dead_by_next = 1.0L - table.ratio(x + t + 1, entry_lx);
-    const long double dead_by_now = 1.0L - table.ratio(x + t, entry_lx);
-    const double term = static_cast<double>(v(t + 1) * (dead_by_next - dead_by_now));
+  for (int t = 0; t < years; ++t) {
+    const long double dead_by_next = life.allDeadWithin(t + 1);
+    const long double dead_by_now = life.allDeadWithin(t);
+    const double term = static_cast<double>(v[t + 1] * (dead_by_next - dead_by_now));
     sum = static_cast<double>(static_cast<long double>(sum) + term);
   }
   const long double falls_in = (1.0L + static_cast<long double>(i) / 2.0L) * sum;

@@ -1,10 +1,12 @@
 // Life-contingent and term-certain factors.
 //
 // Pure functions: the life-contingent ones read the mortality table they are
-// given and nothing else, and none keeps state. The rate i is a decimal (2.2 % -> 0.022).
+// given and nothing else. The rate i is a decimal (2.2 % -> 0.022).
 // Arithmetic is carried in extended precision; results, running sums and
 // each summed term are stored as 8-byte reals, so factors reproduce the
-// published tables digit for digit. Powers are exp(k * ln base).
+// published tables digit for digit. Powers are exp(k * ln base), each taken once
+// per rate and shared (PowerSeries::Shared); survival values are divided once per
+// table (MortalityTable::deadWithin).
 //
 // The engine does not validate its inputs (the windows' field checks do),
 // but it never reads outside a column, never loops without end, and never
@@ -12,6 +14,7 @@
 // throws MathError with the runtime's message.
 #pragma once
 
+#include <array>
 #include <initializer_list>
 #include <span>
 
@@ -36,6 +39,10 @@ double RemainderFactor(const MortalityTable& table, std::span<const int> ages, d
                        int* iterations = nullptr);
 double RemainderFactor(const MortalityTable& table, std::initializer_list<int> ages, double i,
                        int* iterations = nullptr);
+
+// RemainderFactor of one life at every age 0..109 at the rate i (element x is the factor for age x),
+// bit for bit, for a whole table at once: each year's discount is taken once for all ages.
+std::array<double, kMortalityAges> SingleLifeRemainderFactors(const MortalityTable& table, double i);
 
 // The same sum cut off after `term` years: the value of what falls in by the last death within the
 // term (shorter-of-life-or-term trusts). Unrounded.

@@ -1,5 +1,7 @@
 #include "core/mortality.h"
 
+#include <algorithm>
+#include <array>
 #include <stdexcept>
 
 #include "core/numbers.h"
@@ -12,6 +14,40 @@ extern const double kTable90CMColumn[kMortalityAges];
 extern const double kTable80CNSMTColumn[kMortalityAges];
 extern const double kTable2010CMColumn[kMortalityAges];
 extern const double kSection72Column[kSection72Ages];
+
+// The survival values of one column, divided once: deadWithin() by age, and the deaths of each year
+// split into two doubles by year, so that a loop over every age at one year reads two plain rows.
+struct MortalityTable::Survival {
+  std::array<long double, kMortalityAges * kSurvivalYears> dead_within;
+  std::array<std::array<double, kMortalityAges>, kMortalityAges> deaths_high;  // [year][age]
+  std::array<std::array<double, kMortalityAges>, kMortalityAges> deaths_low;
+};
+
+MortalityTable::MortalityTable(int code, std::string name, const double* column)
+    : code_(code), name_(std::move(name)), column_(column) {
+  auto survival = std::make_shared<Survival>();
+  for (int x = 0; x < kMortalityAges; ++x)
+    for (int t = 0; t < kSurvivalYears; ++t)
+      survival->dead_within[x * kSurvivalYears + t] = 1.0L - ratio(x + t, lx(x));
+
+  fewest_deaths_ = 1.0L;
+  for (int t = 0; t < kMortalityAges; ++t) {
+    for (int x = 0; x < kMortalityAges; ++x) {
+      const long double* dead = &survival->dead_within[x * kSurvivalYears];
+      const long double deaths = dead[t + 1] - dead[t];
+      // The split is exact: high is deaths rounded to 53 bits, and what is left over has at most
+      // 11 significant bits, far above the smallest double.
+      const double high = static_cast<double>(deaths);
+      survival->deaths_high[t][x] = high;
+      survival->deaths_low[t][x] = static_cast<double>(deaths - high);
+      if (x + t < kMortalityAges) fewest_deaths_ = std::min(fewest_deaths_, deaths);
+    }
+  }
+  dead_within_ = survival->dead_within.data();
+  deaths_high_ = survival->deaths_high[0].data();
+  deaths_low_ = survival->deaths_low[0].data();
+  survival_ = std::move(survival);
+}
 
 const MortalityTable* MortalityTable::Find(int code) {
   static const MortalityTable tables[] = {
@@ -41,6 +77,14 @@ std::vector<long double> MortalityTable::entryLx(std::span<const int> ages) cons
   entry.reserve(ages.size());
   for (int x : ages) entry.push_back(lx(x));
   return entry;
+}
+
+LifeRows::LifeRows(const MortalityTable& table, std::span<const int> ages) : count_(ages.size()), local_{} {
+  for (int x : ages)
+    if (x < 0 || x >= kMortalityAges) (void)table.deadWithin(x, 1);
+  if (count_ > std::size(local_)) heap_.resize(count_);
+  const long double** rows = count_ > std::size(local_) ? heap_.data() : local_;
+  for (std::size_t j = 0; j < count_; ++j) rows[j] = table.deadWithinRow(ages[j]);
 }
 
 const double* MortalityColumn(int code) {

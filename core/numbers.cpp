@@ -4,9 +4,14 @@
 #include <cfenv>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <deque>
 #include <limits>
+#include <mutex>
 #include <system_error>
+#include <unordered_map>
 
 #include "core/real48.h"
 
@@ -65,6 +70,78 @@ long double Powers::operator()(long double k) const {
   if (base_ == 0 || std::isnan(k)) return Power(base_, k);
   if (k == 0) return 1.0L;
   return std::exp(k * log_base_);
+}
+
+PowerSeries::PowerSeries(long double base) : powers_(base) {
+  for (int k = 0; k < kLength; ++k) values_[k] = powers_(k);
+}
+
+namespace {
+
+// The memo behind PowerSeries::Shared: bases by their bits (the 64-bit significand and the sign and
+// exponent word of the extended value), first in, first out.
+class SeriesMemo {
+ public:
+  std::shared_ptr<const PowerSeries> find(long double base) {
+    const Key key = KeyOf(base);
+    std::lock_guard lock(mutex_);
+    const auto it = series_.find(key);
+    return it == series_.end() ? nullptr : it->second;
+  }
+
+  void keep(long double base, const std::shared_ptr<const PowerSeries>& series) {
+    const Key key = KeyOf(base);
+    std::lock_guard lock(mutex_);
+    if (!series_.emplace(key, series).second) return;  // another thread made it first: same values
+    order_.push_back(key);
+    if (order_.size() > kCapacity) {
+      series_.erase(order_.front());
+      order_.pop_front();
+    }
+  }
+
+ private:
+  // 512 series of 112 extended values each come to about 1 MB: a whole table of rates fits.
+  static constexpr std::size_t kCapacity = 512;
+
+  struct Key {
+    std::uint64_t significand;
+    std::uint16_t sign_exponent;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      return std::hash<std::uint64_t>{}(k.significand ^ (static_cast<std::uint64_t>(k.sign_exponent) << 48));
+    }
+  };
+  static Key KeyOf(long double base) {
+    static_assert(std::numeric_limits<long double>::digits == 64, "x87 extended precision expected");
+    unsigned char bytes[sizeof(long double)];
+    std::memcpy(bytes, &base, sizeof base);
+    Key key;
+    std::memcpy(&key.significand, bytes, 8);
+    std::memcpy(&key.sign_exponent, bytes + 8, 2);
+    return key;
+  }
+
+  std::mutex mutex_;
+  std::unordered_map<Key, std::shared_ptr<const PowerSeries>, KeyHash> series_;
+  std::deque<Key> order_;
+};
+
+SeriesMemo& Memo() {
+  static SeriesMemo memo;
+  return memo;
+}
+
+}  // namespace
+
+std::shared_ptr<const PowerSeries> PowerSeries::Shared(long double base) {
+  if (auto found = Memo().find(base)) return found;
+  // Made outside the lock: a hundred exponentials should not hold up another thread's look-up.
+  auto made = std::make_shared<const PowerSeries>(base);
+  Memo().keep(base, made);
+  return made;
 }
 
 // ---------------------------------------------------------------------------
@@ -126,10 +203,13 @@ Decimal FromScientific(bool negative, const char* text) {
   return d;
 }
 
-// The classic runtime's first step: 18 significant digits, correctly rounded.
+// The classic runtime's first step: 18 significant digits, correctly rounded. to_chars gives the
+// digits "%.17e" gives, without the locale and in a fraction of the time (every field a window
+// shows passes through here).
 Decimal ToDecimal18(double v) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.17e", std::fabs(v));
+  const auto result = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(v), std::chars_format::scientific, 17);
+  *result.ptr = '\0';
   return FromScientific(std::signbit(v), buf);
 }
 

@@ -6,7 +6,9 @@
 // error text reads the same in every window and in every report.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -84,10 +86,40 @@ class Powers {
  public:
   explicit Powers(long double base);  // throws like Power for a negative or NaN base
   long double operator()(long double k) const;
+  long double base() const { return base_; }
 
  private:
   long double base_;
   long double log_base_;
+};
+
+// base^0 .. base^(kLength - 1), each taken once with Powers and kept, for loops that read the same
+// powers again and again (every age of a table, every case at one rate). The values are bit for bit
+// those of Powers; an exponent outside the kept range is taken with Powers when asked for.
+class PowerSeries {
+ public:
+  // Enough for the longest yearly loop over a mortality column: years 0..110 and the year after.
+  static constexpr int kLength = 112;
+
+  explicit PowerSeries(long double base);  // throws like Powers
+
+  // The series of `base`, shared: a series is made once and kept for later calls with the same
+  // base, from any thread (at most a few hundred bases are kept; the oldest go first). A series
+  // depends on its base alone, so no caller can see a value another caller chose.
+  static std::shared_ptr<const PowerSeries> Shared(long double base);
+
+  long double base() const { return powers_.base(); }
+  // base^k for 0 <= k < kLength.
+  long double operator[](int k) const { return values_[k]; }
+  // base^k for any k, as Powers(base)(k).
+  long double operator()(long double k) const {
+    if (k >= 0 && k < kLength && k == static_cast<int>(k)) return values_[static_cast<int>(k)];
+    return powers_(k);
+  }
+
+ private:
+  Powers powers_;
+  std::array<long double, kLength> values_;
 };
 
 // ---------------------------------------------------------------------------

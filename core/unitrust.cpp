@@ -1,7 +1,8 @@
 #include "core/unitrust.h"
 
+#include <algorithm>
 #include <cmath>
-#include <vector>
+#include <memory>
 
 #include "core/mortality.h"
 #include "core/numbers.h"
@@ -46,28 +47,28 @@ PayoutRateBracket PayoutBracket(double adjusted_payout_rate) {
 
 double UnitrustRemainderSum(const MortalityTable& table, double rate, std::span<const int> ages,
                             std::optional<int> term) {
-  const std::vector<long double> entry = table.entryLx(ages);
-
   const long double d = rate;
   const long double first_factor = 1.0L - d / 2.0L;
-  const Powers keep(1.0L - d);
+  const auto powers = PowerSeries::Shared(1.0L - d);
+  const PowerSeries& keep = *powers;
+
+  // The term for t = n is 0 by definition: the sum covers t = 0..n-1.
+  const int years = term ? std::clamp(*term, 0, kLastYear + 1) : kLastYear + 1;
+  const LifeRows lives(table, years > 0 ? ages : std::span<const int>());
 
   double sum = 0.0;
-  for (int t = 0; t <= kLastYear; ++t) {
-    if (term && t >= *term) break;  // the term for t = n is 0 by definition
-    long double dead_by_next = 1.0L;
-    long double dead_by_now = 1.0L;
-    for (size_t k = 0; k < ages.size(); ++k) {
-      dead_by_next *= 1.0L - table.ratio(ages[k] + t + 1, entry[k]);
-      dead_by_now *= 1.0L - table.ratio(ages[k] + t, entry[k]);
-    }
-    const double year = static_cast<double>(first_factor * keep(t) * (dead_by_next - dead_by_now));
+  long double dead_by_now = lives.allDeadWithin(0);
+  for (int t = 0; t < years; ++t) {
+    const long double dead_by_next = lives.allDeadWithin(t + 1);
+    const double year = static_cast<double>(first_factor * keep[t] * (dead_by_next - dead_by_now));
     sum = static_cast<double>(static_cast<long double>(sum) + year);
     if (year == 0.0) break;
+    dead_by_now = dead_by_next;
   }
   if (term) {
+    // Any term: the survival at its end is divided here when it lies outside the rows.
     long double all_dead = 1.0L;
-    for (size_t k = 0; k < ages.size(); ++k) all_dead *= 1.0L - table.ratio(ages[k] + *term, entry[k]);
+    for (int x : ages) all_dead *= table.deadWithin(x, *term);
     const double at_term = static_cast<double>(keep(*term) * (1.0L - all_dead));
     sum = static_cast<double>(static_cast<long double>(sum) + at_term);
   }

@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev
   fonts-liberation poppler-utils
+  python3-numpy
   xvfb xauth
   clang libclang-rt-14-dev
   dpkg-dev desktop-file-utils appstream groff-base

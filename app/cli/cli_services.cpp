@@ -22,6 +22,7 @@ void CliServices::message(MessageKind kind, const std::string& text) {
 }
 
 void CliServices::note(const std::string& text) {
+    notes.push_back(text);
     err_ << "note: " << text << '\n';
     err_.flush();
 }

@@ -21,7 +21,11 @@ public:
         std::string text;
     };
     std::vector<Message> messages;
+    std::vector<std::string> notes;  // what the window would open elsewhere, and such remarks
     int errorCount() const;
+
+    // Prints "note: TEXT" and keeps it.
+    void note(const std::string& text);
 
     void message(form::MessageKind kind, const std::string& text) override;
     std::string clipboardText() override { return clipboard_; }
@@ -40,7 +44,6 @@ public:
     void exitProgram() override;
 
 private:
-    void note(const std::string& text);
     std::ostream& err_;
     std::string clipboard_;
 };

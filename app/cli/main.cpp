@@ -2,6 +2,8 @@
 //
 //   arvale-calc CLASS [CONTROL=VALUE ...] [--open FILE] [--save FILE] [--report FILE.pdf] [--json]
 //   arvale-calc --open FILE [CONTROL=VALUE ...] ...     (the calculator the case file belongs to)
+//   arvale-calc CLASS --batch FILE|- [CONTROL=VALUE ...] [--json|--csv]   (one case a row)
+//   arvale-calc --table S|B|K|J|U1|D|F --rate R [--mortality NAME] [--csv]
 //
 // The window is created as the main menu creates it, the case file (if any) is opened as the Open
 // command opens it, each CONTROL=VALUE is entered as a user would enter it, and Calculate is pressed.
@@ -22,8 +24,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/cli/batch.h"
+#include "app/cli/case_run.h"
 #include "app/cli/cli_services.h"
-#include "app/cli/json.h"
+#include "app/cli/federal_tables.h"
 #include "app/cli/reference.h"
 #include "core/real48.h"
 #include "core/user_file.h"
@@ -40,14 +44,12 @@
 namespace {
 
 using arvale::form::CalculatorForm;
-using arvale::form::Control;
-using arvale::form::ControlKind;
 using arvale::form::Entry;
 using arvale::form::EntryError;
 using arvale::form::Form;
-using arvale::form::IsInputControl;
-using arvale::form::IsResultField;
 using arvale::form::MessageKind;
+using arvale::cli::BuildFederalTable;
+using arvale::cli::WriteFederalTable;
 
 constexpr int kCompleted = 0;
 constexpr int kStopped = 1;
@@ -56,6 +58,8 @@ constexpr int kUsage = 2;
 const char* const kUsageText =
     "usage: arvale-calc CLASS [CONTROL=VALUE ...] [--open FILE] [--save FILE] [--report FILE.pdf] [--json]\n"
     "       arvale-calc --open FILE [CONTROL=VALUE ...] [--save FILE] [--report FILE.pdf] [--json]\n"
+    "       arvale-calc CLASS --batch FILE|- [CONTROL=VALUE ...] [--json|--csv]\n"
+    "       arvale-calc --table S|B|K|J|U1|D|F --rate R [--mortality 2010CM|2000CM|90CM|80CNSMT] [--csv]\n"
     "       arvale-calc --list | --reference | --help\n"
     "\n"
     "Creates the calculator window CLASS (case-insensitive; --list shows them; without CLASS, the\n"
@@ -73,8 +77,20 @@ const char* const kUsageText =
     "  --save FILE      save the case file after a completed calculation\n"
     "  --report FILE    write the window's report as PDF after a completed calculation\n"
     "  --json           print {\"window\", \"inputs\", \"results\", \"messages\"} as JSON\n"
+    "  --batch FILE     calculate one case a row, each in a fresh window: FILE is CSV with a header\n"
+    "                   of control names, or JSON lines of {\"control\": \"value\", ...} (- reads standard\n"
+    "                   input); CONTROL=VALUE arguments are entered first in every case. Prints one row\n"
+    "                   a case (CSV: row, status, the result fields, messages; --json: JSON lines), the\n"
+    "                   status completed, stopped (by the window) or rejected (a bad row, also reported on\n"
+    "                   standard error); exit status 1 when any case did not complete\n"
     "  --list           print the window classes\n"
     "  --reference      print every window's controls (names, kinds, captions, limits) as Markdown\n"
+    "  --table NAME     print a federal actuarial table for one rate, as published: S single-life\n"
+    "                   factors, B term certain, K and J frequency adjustments (end, beginning of\n"
+    "                   period), U1 unitrust single-life remainders, D unitrust term certain, F unitrust\n"
+    "                   payout adjustments; --rate R in percent (the Section 7520 rate, a multiple of\n"
+    "                   0.2 up to 30; for U1 and D the adjusted payout rate), --mortality for S and U1\n"
+    "                   (default 2010CM), --csv for comma-separated values\n"
     "\n"
     "Message boxes are written to standard error as \"error: TEXT\", \"warning: TEXT\" or\n"
     "\"information: TEXT\"; what the window would open elsewhere (web pages, help, other windows)\n"
@@ -97,17 +113,20 @@ struct Options {
     bool list = false;
     bool reference = false;
     bool json = false;
+    bool csv = false;
     std::string className;
     std::vector<std::pair<std::string, std::string>> assignments;
     std::optional<std::string> open, save, report;
+    std::optional<std::string> table, rate, mortality;
+    std::optional<std::string> batch;
 };
 
 Options ParseArguments(int argc, char** argv) {
     Options o;
-    auto valueOf = [&](int& i, const std::string& arg, const std::string& option) -> std::string {
+    auto valueOf = [&](int& i, const std::string& arg, const std::string& option, const char* what = "a file name") {
         if (arg.size() > option.size() && arg[option.size()] == '=') return arg.substr(option.size() + 1);
-        if (i + 1 >= argc) throw UsageError(option + " needs a file name");
-        return argv[++i];
+        if (i + 1 >= argc) throw UsageError(option + " needs " + what);
+        return std::string(argv[++i]);
     };
     auto startsWith = [](const std::string& s, const std::string& prefix) {
         return s.compare(0, prefix.size(), prefix) == 0 && (s.size() == prefix.size() || s[prefix.size()] == '=');
@@ -121,6 +140,11 @@ Options ParseArguments(int argc, char** argv) {
         else if (startsWith(arg, "--open")) o.open = valueOf(i, arg, "--open");
         else if (startsWith(arg, "--save")) o.save = valueOf(i, arg, "--save");
         else if (startsWith(arg, "--report")) o.report = valueOf(i, arg, "--report");
+        else if (arg == "--csv") o.csv = true;
+        else if (startsWith(arg, "--table")) o.table = valueOf(i, arg, "--table", "a table name (S, B, K, J, U1, D or F)");
+        else if (startsWith(arg, "--rate")) o.rate = valueOf(i, arg, "--rate", "a rate in percent");
+        else if (startsWith(arg, "--mortality")) o.mortality = valueOf(i, arg, "--mortality", "a mortality table");
+        else if (startsWith(arg, "--batch")) o.batch = valueOf(i, arg, "--batch", "a file name (or - for standard input)");
         else if (arg.size() > 1 && arg[0] == '-') throw UsageError("unknown option '" + arg + "'");
         else if (auto eq = arg.find('='); eq != std::string::npos) {
             if (eq == 0) throw UsageError("'" + arg + "' names no control");
@@ -130,62 +154,22 @@ Options ParseArguments(int argc, char** argv) {
     }
     for (const auto* file : {&o.open, &o.save, &o.report})
         if (*file && (*file)->empty()) throw UsageError("empty file name");
+    if (o.batch && o.batch->empty()) throw UsageError("empty file name");
+    if (o.table) {
+        if (!o.className.empty() || !o.assignments.empty() || o.open || o.save || o.report || o.json || o.list || o.reference || o.batch)
+            throw UsageError("--table prints a table on its own: no window, inputs, case files, batch, report or --json with it");
+        if (!o.rate) throw UsageError("--table needs --rate (the rate in percent, e.g. --rate 3.2)");
+    } else if (o.rate || o.mortality) {
+        throw UsageError("--rate and --mortality go with --table");
+    }
+    if (o.batch) {
+        if (o.className.empty()) throw UsageError("--batch needs the window class, e.g. arvale-calc TForm1 --batch cases.csv");
+        if (o.open || o.save || o.report) throw UsageError("--batch takes no --open, --save or --report");
+        if (o.json && o.csv) throw UsageError("--batch writes CSV or, with --json, JSON lines: not both");
+    } else if (o.csv && !o.table) {
+        throw UsageError("--csv goes with --table or --batch");
+    }
     return o;
-}
-
-// Visible on its window, whichever tab page happens to be selected: results on another page are
-// still results of the window.
-bool OnScreen(const Form& form, const Control& c) {
-    const Control* cur = &c;
-    for (int guard = 0; cur && guard < 64; ++guard) {
-        if (!cur->visible) return false;
-        if (cur->parent.empty()) return true;
-        const Control* parent = nullptr;
-        for (const auto& other : form.controls())
-            if (other->name == cur->parent) parent = other.get();
-        cur = parent;
-    }
-    return true;
-}
-
-const char* KindWord(MessageKind kind) {
-    switch (kind) {
-    case MessageKind::Error: return "error";
-    case MessageKind::Warning: return "warning";
-    case MessageKind::Information: return "information";
-    }
-    return "error";
-}
-
-void PrintText(std::ostream& out, const Form& form) {
-    for (const auto& c : form.controls())
-        if (IsResultField(*c) && OnScreen(form, *c)) out << c->name << '\t' << c->text << '\n';
-}
-
-void PrintJson(std::ostream& out, const Form& form, const arvale::cli::CliServices& services) {
-    using arvale::cli::JsonString;
-    out << "{\"window\": " << JsonString(form.className()) << ", \"inputs\": {";
-    bool first = true;
-    for (const auto& c : form.controls())
-        if (IsInputControl(*c) && OnScreen(form, *c)) {
-            out << (first ? "" : ", ") << JsonString(c->name) << ": " << JsonString(arvale::form::InputText(*c));
-            first = false;
-        }
-    out << "}, \"results\": {";
-    first = true;
-    for (const auto& c : form.controls())
-        if (IsResultField(*c) && OnScreen(form, *c)) {
-            out << (first ? "" : ", ") << JsonString(c->name) << ": " << JsonString(c->text);
-            first = false;
-        }
-    out << "}, \"messages\": [";
-    first = true;
-    for (const auto& m : services.messages) {
-        out << (first ? "" : ", ") << "{\"kind\": " << JsonString(KindWord(m.kind)) << ", \"text\": " << JsonString(m.text)
-            << "}";
-        first = false;
-    }
-    out << "]}\n";
 }
 
 void ListClasses() {
@@ -260,6 +244,23 @@ int Run(int argc, char** argv) {
         arvale::cli::WriteReference(std::cout);
         return kCompleted;
     }
+    if (o.table) {
+        try {
+            WriteFederalTable(std::cout, BuildFederalTable(*o.table, *o.rate, o.mortality), o.csv);
+        } catch (const arvale::cli::TableRequestError& e) {
+            std::cerr << "arvale-calc: " << e.what() << "\n\n" << kUsageText;
+            return kUsage;
+        }
+        return kCompleted;
+    }
+    if (o.batch) {
+        try {
+            return arvale::cli::RunBatch({o.className, *o.batch, o.assignments, o.json}, std::cin, std::cout, std::cerr);
+        } catch (const arvale::cli::BatchError& e) {
+            std::cerr << "arvale-calc: " << e.what() << "\n\n" << kUsageText;
+            return kUsage;
+        }
+    }
 
     arvale::cli::CliServices services(std::cerr);
     std::unique_ptr<Form> form;
@@ -299,10 +300,10 @@ int Run(int argc, char** argv) {
         return kUsage;
     }
 
-    bool refused = false;  // the window declined the case file or a value: nothing more is entered
-    auto stopped = [&] { return refused || form->closed(); };
+    bool refused = false;  // the window declined the case file: nothing is entered
+    bool completed = false;
     try {
-        if (o.open && !stopped()) {
+        if (o.open) {
             bool read = false;
             const bool ran = form->guarded([&] { read = calculator->openCaseFileAt(*o.open); });
             if (!ran || !read) {
@@ -311,41 +312,10 @@ int Run(int argc, char** argv) {
                     std::cerr << "arvale-calc: '" << *o.open << "' is not a " << form->className() << " case file\n";
             }
         }
-        for (std::size_t i = 0; i < entries.size() && !stopped(); ++i) {
-            const Entry& entry = entries[i];
-            const int errorsBefore = services.errorCount();
-            if (!arvale::form::EnterValue(*form, entry))
-                throw UsageError("'" + entry.name + "' cannot be set now: it is disabled or hidden");
-            // A field check that keeps the focus in its field refuses the value: stop there, as a user
-            // could not go on either. A reminder that lets the focus move on ("You may proceed ...") does not.
-            if (services.errorCount() > errorsBefore && form->focused() == entry.name) refused = true;
-        }
+        completed = arvale::cli::EnterAndCalculate(*form, services, entries, refused);
     } catch (const EntryError& e) {
         std::cerr << "arvale-calc: " << e.what() << "\n\n" << kUsageText;
         return kUsage;
-    } catch (const UsageError& e) {
-        std::cerr << "arvale-calc: " << e.what() << "\n\n" << kUsageText;
-        return kUsage;
-    }
-
-    bool completed = !stopped();
-    if (completed) {
-        const int errorsBefore = services.errorCount();
-        if (calculator && calculator->resultsCurrent()) {
-            // Opening the case file calculated already and nothing changed since: calculating again
-            // would only repeat its warnings.
-        } else if (calculator) {
-            completed = calculator->calculate();  // current results, whatever reminders it showed
-        } else if (Control* button = form->find("calcbutton")) {
-            if (form->isUsable(*button)) {
-                form->click("calcbutton");
-            } else {
-                std::cerr << "arvale-calc: Calculate is not available\n";
-                completed = false;
-            }
-            completed = completed && !stopped() && services.errorCount() == errorsBefore;
-        }
-        if (form->closed()) completed = false;
     }
 
     // Save and the report stay disabled until a calculation completes, as in the window.
@@ -362,8 +332,8 @@ int Run(int argc, char** argv) {
     }
 #endif
 
-    if (o.json) PrintJson(std::cout, *form, services);
-    else PrintText(std::cout, *form);
+    if (o.json) arvale::cli::PrintJson(std::cout, *form, services);
+    else arvale::cli::PrintText(std::cout, *form);
     std::cout.flush();
     return completed ? kCompleted : kStopped;
 }

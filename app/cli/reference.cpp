@@ -112,7 +112,11 @@ void WriteReference(std::ostream& out) {
            "*Value* column says what a control takes: text for an edit or combo box, one of the items for a\n"
            "drop-down list, `1` to click a radio button or a button, `1` or `0` for a check box, an ISO date\n"
            "for a date picker. Results are printed after Calculate; labels, boxes and toolbar buttons take\n"
-           "no value. Captions are shown as the window shows them, blanks included.\n\n";
+           "no value. Captions are shown as the window shows them, blanks included.\n\n"
+           "Many cases of one window run as `arvale-calc CLASS --batch FILE`: a CSV file whose header row\n"
+           "names the controls below (or JSON lines of control names and values), one case a row, each in\n"
+           "a fresh window, one output row a case. `arvale-calc --table S --rate 3.2` prints a federal\n"
+           "actuarial table (S, B, K, J, U1, D or F) for one rate as it is published.\n\n";
 
     out << "| Class | Caption | Help topic | Case file |\n|---|---|---|---|\n";
     for (const auto* wc : classes) {

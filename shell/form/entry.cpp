@@ -70,7 +70,7 @@ std::string InputText(const Control& c) {
 
 Entry CheckEntry(Form& form, std::string_view name, const std::string& value) {
     const Control* c = FindControl(form, name);
-    if (!c) throw EntryError("unknown control '" + std::string(name) + "' in " + form.className());
+    if (!c) throw EntryError("unknown control '" + BriefText(name) + "' in " + form.className());
     Entry entry{c->name, value, 0};
     const std::string what = "'" + c->name + "'";
     const auto oneOrZero = [&] {

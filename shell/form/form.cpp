@@ -76,7 +76,11 @@ Control& Form::add(Control c) {
 }
 
 Control* Form::find(std::string_view name) {
-    auto it = index_.find(std::string(name));
+    return const_cast<Control*>(static_cast<const Form&>(*this).find(name));
+}
+
+const Control* Form::find(std::string_view name) const {
+    auto it = index_.find(name);
     return it == index_.end() ? nullptr : controls_[it->second].get();
 }
 
@@ -86,7 +90,7 @@ Control& Form::operator[](std::string_view name) {
 }
 
 const Control& Form::operator[](std::string_view name) const {
-    auto it = index_.find(std::string(name));
+    auto it = index_.find(name);
     if (it == index_.end()) throw std::out_of_range("no control " + std::string(name) + " in " + className_);
     return *controls_[it->second];
 }
@@ -255,16 +259,21 @@ bool Form::isUsable(const Control& c) const {
 }
 
 std::string Form::nextInTabOrder(std::string_view from) const {
-    std::vector<const Control*> order;
-    for (const auto& c : controls_)
-        if (c->focusable() && c->tabStop && isUsable(*c)) order.push_back(c.get());
-    if (order.empty()) return std::string(from);
-    std::sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->tabOrder < b->tabOrder; });
     int fromOrder = -1;
-    if (auto it = index_.find(std::string(from)); it != index_.end()) fromOrder = controls_[it->second]->tabOrder;
-    for (const Control* c : order)
-        if (c->tabOrder > fromOrder) return c->name;
-    return order.front()->name;
+    if (const Control* f = find(from)) fromOrder = f->tabOrder;
+    // One pass, asking whether a control can take the focus only when it would be a closer
+    // candidate: leaving a field happens with every value entered.
+    const Control* next = nullptr;   // the usable control soonest after `from`
+    const Control* first = nullptr;  // the usable control first of all, where the order wraps round
+    for (const auto& c : controls_) {
+        const bool closer = c->tabOrder > fromOrder && (!next || c->tabOrder < next->tabOrder);
+        const bool earlier = !first || c->tabOrder < first->tabOrder;
+        if ((!closer && !earlier) || !c->focusable() || !c->tabStop || !isUsable(*c)) continue;
+        if (closer) next = c.get();
+        if (earlier) first = c.get();
+    }
+    if (next) return next->name;
+    return first ? first->name : std::string(from);
 }
 
 void Form::moveFocus(const std::string& target, bool byUser) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "shell/form/date.h"
@@ -154,7 +155,8 @@ public:
     Control& operator[](std::string_view name);
     const Control& operator[](std::string_view name) const;
     Control* find(std::string_view name);
-    bool has(std::string_view name) const { return index_.count(std::string(name)) != 0; }
+    const Control* find(std::string_view name) const;
+    bool has(std::string_view name) const { return index_.count(name) != 0; }
     const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }
     MenuItem* findMenu(std::string_view name);
 
@@ -255,7 +257,12 @@ private:
 
     std::string className_;
     std::vector<std::unique_ptr<Control>> controls_;
-    std::map<std::string, std::size_t> index_;
+    // Control names to their place in controls_, looked up by string_view as well.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> index_;
     std::map<std::string, Handler> handlers_;
     std::map<std::string, KeyHandler> keyHandlers_;
     Services* services_ = nullptr;

@@ -20,10 +20,14 @@ constexpr const char* kYearPicker = "yearpicker";
 constexpr const char* kChoiceBox = "Rate_box";
 constexpr const char* kChoiceButtons[3] = {"rate_1_button", "rate_2_button", "rate_3_button"};
 
-// Every multiple of 0.2 from 1.0 to 26.0, as the published rates are written.
-std::vector<std::string> RateItems() {
-    std::vector<std::string> items;
-    for (int tenths = 10; tenths <= 260; tenths += 2) items.push_back(FormatFixed(tenths / 10.0, 1));
+// Every multiple of 0.2 from 1.0 to 26.0, as the published rates are written: formatted once, as
+// every window with a rate group lists them.
+const std::vector<std::string>& RateItems() {
+    static const std::vector<std::string> items = [] {
+        std::vector<std::string> list;
+        for (int tenths = 10; tenths <= 260; tenths += 2) list.push_back(FormatFixed(tenths / 10.0, 1));
+        return list;
+    }();
     return items;
 }
 

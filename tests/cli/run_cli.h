@@ -47,14 +47,20 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // Standard input is empty, so a run that waited for the user would end instead of hanging.
-    // `env` holds NAME=VALUE settings for this run only.
-    CliOutcome run(const char* program, const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    // Standard input is `input` (empty unless given), so a run that waited for the user would end
+    // instead of hanging. `env` holds NAME=VALUE settings for this run only.
+    CliOutcome run(const char* program, const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                   const std::string& input = {}) {
         std::string cmd;
         for (const auto& e : env) cmd += Quote(e) + " ";
         cmd = (env.empty() ? "" : "env " + cmd) + Quote(program);
         for (const auto& a : args) cmd += " " + Quote(a);
-        cmd += " >" + Quote((dir / "out").string()) + " 2>" + Quote((dir / "err").string()) + " </dev/null";
+        std::string in = "/dev/null";
+        if (!input.empty()) {
+            in = (dir / "in").string();
+            std::ofstream(in, std::ios::binary) << input;
+        }
+        cmd += " >" + Quote((dir / "out").string()) + " 2>" + Quote((dir / "err").string()) + " <" + Quote(in);
         const int raw = std::system(cmd.c_str());
         CliOutcome r;
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -62,8 +68,33 @@ protected:
         r.err = Slurp(dir / "err");
         return r;
     }
-    CliOutcome calc(const std::vector<std::string>& args) { return run(ARVALE_CALC, args); }
-    CliOutcome fixture(const std::vector<std::string>& args) { return run(ARVALE_CALC_FIXTURE, args); }
+    CliOutcome calc(const std::vector<std::string>& args, const std::string& input = {}) {
+        return run(ARVALE_CALC, args, {}, input);
+    }
+    CliOutcome fixture(const std::vector<std::string>& args, const std::string& input = {}) {
+        return run(ARVALE_CALC_FIXTURE, args, {}, input);
+    }
+    // Writes a file into the test's directory and returns its path.
+    std::string writeFile(const std::string& name, const std::string& text) {
+        const fs::path p = dir / name;
+        std::ofstream(p, std::ios::binary) << text;
+        return p.string();
+    }
+
+    // Command lines the program refuses: each exits with status 2, says `message` on standard
+    // error and prints nothing.
+    struct Refusal {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    void expectRefused(const char* program, const std::vector<Refusal>& refusals) {
+        for (const auto& refusal : refusals) {
+            const CliOutcome r = run(program, refusal.args);
+            EXPECT_EQ(r.status, 2) << refusal.message;
+            EXPECT_NE(r.err.find(refusal.message), std::string::npos) << r.err;
+            EXPECT_EQ(r.out, "") << refusal.message;
+        }
+    }
 
     fs::path dir;
 };

@@ -261,6 +261,32 @@ TEST(Faults, CheckedAndDivideNeverLetNanOrInfThrough) {
   EXPECT_EQ(Power(0, 0), 1.0L);
 }
 
+// --- PowerSeries -------------------------------------------------------------
+
+TEST(PowerSeries, KeepsExactlyThePowersPowersTakes) {
+  for (long double base : {1.0L / 1.022L, 1.0L / 1.26L, 1.0L - 0.05347L, 2.0L, 0.0L}) {
+    const Powers powers(base);
+    const PowerSeries series(base);
+    for (int k = 0; k < PowerSeries::kLength; ++k) EXPECT_EQ(series[k], powers(k)) << base << "^" << k;
+    // Outside the kept range, and between whole exponents, it takes the power as Powers does.
+    for (long double k : {112.0L, 1e6L, 0.25L, 110.5L}) EXPECT_EQ(series(k), powers(k)) << base << "^" << k;
+  }
+  EXPECT_EQ(PowerSeries(2.0L)(-1), 0.5L);
+  EXPECT_EQ(MessageOf([] { PowerSeries(0.0L)(-1); }), "Floating point division by zero");
+}
+
+TEST(PowerSeries, SharedOncePerBaseAndFailsLikePowers) {
+  const auto first = PowerSeries::Shared(1.0L / 1.032L);
+  EXPECT_EQ(PowerSeries::Shared(1.0L / 1.032L), first);
+  EXPECT_NE(PowerSeries::Shared(1.0L / 1.034L), first);
+  EXPECT_EQ((*first)[40], Powers(1.0L / 1.032L)(40));
+  EXPECT_EQ(MessageOf([] { PowerSeries::Shared(-0.5L); }), "Invalid floating point operation");
+  EXPECT_EQ(MessageOf([] { PowerSeries::Shared(std::nanl("")); }), "Invalid floating point operation");
+  // A thousand other bases later the series still reads the same values.
+  for (int k = 1; k <= 1000; ++k) PowerSeries::Shared(1.0L / (1.0L + k / 100000.0L));
+  EXPECT_EQ((*PowerSeries::Shared(1.0L / 1.032L))[40], (*first)[40]);
+}
+
 TEST(Faults, FileMessagesAndHierarchy) {
   EXPECT_STREQ(ReadBeyondEndOfFile().what(), "Read beyond end of file");
   EXPECT_STREQ(IoError(5).what(), "I/O error 5");
