@@ -231,8 +231,9 @@ std::string ClassForCaseFile(const std::string& path) {
         if (!calc || calc->caseFile.extension.empty()) continue;
         const auto& layout = calc->caseFile;
         if (SameText(layout.extension, extension)) byExtension.push_back(wc.className);
-        const bool asDouble = layout.width != CaseWidth::Real48 && got >= 8 && arvale::DecodeDouble(head) == layout.code;
-        const bool asReal48 = layout.width != CaseWidth::Double && got >= 6 && arvale::DecodeReal48(head) == layout.code;
+        const auto isFirst = [&](double v) { return layout.hasCode() ? v == layout.code : layout.acceptsFirst(v); };
+        const bool asDouble = layout.width != CaseWidth::Real48 && got >= 8 && isFirst(arvale::DecodeDouble(head));
+        const bool asReal48 = layout.width != CaseWidth::Double && got >= 6 && isFirst(arvale::DecodeReal48(head));
         if (asDouble || asReal48) byCode.push_back(wc.className);
     }
     for (const auto* found : {&byExtension, &byCode})
