@@ -63,7 +63,8 @@ const char* const kUsageText =
     "given by --open, enters each CONTROL=VALUE in order as a user would (control names match\n"
     "regardless of case), presses Calculate unless the opened case file already calculated and nothing\n"
     "was entered after it, and prints\n"
-    "every result field as \"name<TAB>text\" (or one JSON object with --json).\n"
+    "every result field as \"name<TAB>text\" and every worksheet grid as one \"name<TAB>cell<TAB>cell...\"\n"
+    "line per row (or one JSON object with --json).\n"
     "\n"
     "Values: text for an edit or editable combo box (typed, then the field is left); the item's text\n"
     "for a drop-down list; 1 or 0 for a check box; 1 for a radio button or a button (clicks it); an\n"
@@ -72,7 +73,8 @@ const char* const kUsageText =
     "  --open FILE      open a case file first, as the File menu's Open does\n"
     "  --save FILE      save the case file after a completed calculation\n"
     "  --report FILE    write the window's report as PDF after a completed calculation\n"
-    "  --json           print {\"window\", \"inputs\", \"results\", \"messages\"} as JSON\n"
+    "  --json           print {\"window\", \"inputs\", \"results\", \"messages\"} as JSON (with \"grids\"\n"
+    "                   after \"results\" in windows that have worksheets)\n"
     "  --list           print the window classes\n"
     "  --reference      print every window's controls (names, kinds, captions, limits) as Markdown\n"
     "\n"
@@ -157,9 +159,27 @@ const char* KindWord(MessageKind kind) {
     return "error";
 }
 
+// Worksheet grids are results too: a window that shows its answers in a grid (and no other way)
+// must not print nothing.
+bool IsShownGrid(const Form& form, const Control& c) { return c.kind == ControlKind::Grid && OnScreen(form, c); }
+
+// A row without its empty cells at the end.
+std::vector<std::string> TrimmedRow(std::vector<std::string> row) {
+    while (!row.empty() && row.back().empty()) row.pop_back();
+    return row;
+}
+
 void PrintText(std::ostream& out, const Form& form) {
     for (const auto& c : form.controls())
         if (IsResultField(*c) && OnScreen(form, *c)) out << c->name << '\t' << c->text << '\n';
+    for (const auto& c : form.controls()) {
+        if (!IsShownGrid(form, *c)) continue;
+        for (const auto& row : c->cells) {
+            out << c->name;
+            for (const auto& cell : TrimmedRow(row)) out << '\t' << cell;
+            out << '\n';
+        }
+    }
 }
 
 void PrintJson(std::ostream& out, const Form& form, const arvale::cli::CliServices& services) {
@@ -178,6 +198,19 @@ void PrintJson(std::ostream& out, const Form& form, const arvale::cli::CliServic
             out << (first ? "" : ", ") << JsonString(c->name) << ": " << JsonString(c->text);
             first = false;
         }
+    bool anyGrid = false;
+    for (const auto& c : form.controls()) {
+        if (!IsShownGrid(form, *c)) continue;
+        out << (anyGrid ? ", " : "}, \"grids\": {") << JsonString(c->name) << ": [";
+        anyGrid = true;
+        for (std::size_t r = 0; r < c->cells.size(); ++r) {
+            out << (r ? ", [" : "[");
+            const auto row = TrimmedRow(c->cells[r]);
+            for (std::size_t k = 0; k < row.size(); ++k) out << (k ? ", " : "") << JsonString(row[k]);
+            out << "]";
+        }
+        out << "]";
+    }
     out << "}, \"messages\": [";
     first = true;
     for (const auto& m : services.messages) {

@@ -140,7 +140,7 @@ int CalculatorForm::intOf(std::string_view name) { return StrToInt((*this)[name]
 
 // Money fields: on leaving an edited field, the first "$" and every "," go, the rest is read as a
 // number and kept, and the field shows it in the currency format.
-static std::string StripMoney(std::string text) {
+std::string StripMoney(std::string text) {
     if (auto dollar = text.find('$'); dollar != std::string::npos) text.erase(dollar, 1);
     text.erase(std::remove(text.begin(), text.end(), ','), text.end());
     return text;

@@ -16,6 +16,9 @@
 
 namespace arvale::form {
 
+// A money field's text as it is read: the first "$" and every "," removed.
+std::string StripMoney(std::string text);
+
 // Named texts the calculators share.
 inline constexpr const char* kCalculateCaption = "&Calculate";
 inline constexpr const char* kRecalculateCaption = "&Recalculate";

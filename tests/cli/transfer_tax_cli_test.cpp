@@ -78,4 +78,55 @@ TEST_F(TransferTaxCli, EstateFieldCheckStopsTheRun) {
     EXPECT_EQ(r.err, "error: Percent to charity and percent to skip persons cannot exceed 100%!\n");
 }
 
+TEST_F(TransferTaxCli, NetGiftOf2013) {
+    const CliOutcome r = calc({"TForm9", "transfer_year_string=2013", "taxable_gift=8000000"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "nettaxnonet\t$1,100,000\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "nettaxnet\t$785,714\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "taxgiftnet\t$7,214,286\n")) << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(TransferTaxCli, NetNetGiftSavedAndOpened) {
+    const std::string file = (dir / "case.ne2").string();
+    CliOutcome r = calc({"Tnetnetform", "interestrate=2.0", "transfer_year_string=2013", "taxable_gift=8000000",
+                         "agestring=70", "--save", file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "liability\t$19,060\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "nettaxnet\t$780,268\n")) << r.out;
+    EXPECT_EQ(fs::file_size(file), 8u * 8);
+    r = calc({"--open", file, "agestring=40"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(Has(r.out, "liability\t$19,060\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "no_gift_tax_liability\t$0\n")) << r.out;
+}
+
+// The worksheets print as grids, a line a row; the tab of the gift tax worksheet tells the additional
+// tax-free gifts, which under today's law run far past 6,000,000.
+TEST_F(TransferTaxCli, PriorGiftWorksheetsAndTheAdditionalTaxFreeGifts) {
+    const CliOutcome r = calc({"TPriorgifts", "Transfer_year_string=2012", "year2012string=1000000"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "GiftGrid\t2012\t$1,000,000\t$0\t    $1,000,000\t    $0\t    $330,800\t    $330,800\t\t"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "estategrid\t(q) Cumulative Taxable Gifts Less Gifts in Applicable Period\t\t$1,000,000\n"))
+        << r.out;
+
+    const std::string file = (dir / "gifts.pri").string();
+    CliOutcome t = calc({"TPriorgifts", "year2020string=2000000", "year90string=700000", "TabbedNotebook1=1", "--save", file});
+    EXPECT_EQ(t.status, 0) << t.err;
+    EXPECT_TRUE(Has(t.err, "information: Additional taxable gifts of $12,392,500 can be made in 2026 without incurring gift tax\n"))
+        << t.err;
+    // The original 48 values, then the year 2026 and the gifts of 2020 to 2026.
+    EXPECT_EQ(fs::file_size(file), (48u + 1 + 7) * 8);
+    t = calc({"--open", file, "--json"});
+    EXPECT_EQ(t.status, 0) << t.err;
+    EXPECT_TRUE(Has(t.out, "\"grids\": {\"GiftGrid\": [[\"Period\"")) << t.out;
+#ifdef ARVALE_CLI_WITH_REPORT
+    const std::string pdf = (dir / "estate.pdf").string();
+    t = calc({"--open", file, "TabbedNotebook1=Estate Tax Worksheet", "--report", pdf});
+    EXPECT_EQ(t.status, 0) << t.err;
+    EXPECT_GT(fs::file_size(pdf), 1000u);
+#endif
+}
+
 }  // namespace
