@@ -355,7 +355,7 @@ TPriorgifts::TPriorgifts() : CalculatorForm("TPriorgifts", "Prior gifts", 180) {
     gift.colWidths = {100, 140, 140, 140, 140, 140, 140, 120, 120, 120, 140, 140, 140, 140, 140};
     add(std::move(gift));
     form::Control estate = form::Grid(kEstateGrid, "EstateTaxWorksheet");
-    estate.fixedRows = 1;
+    estate.fixedRows = 0;
     estate.fixedCols = 1;
     estate.fontColour = form::colour::Navy;
     estate.colWidths = {500, 80};

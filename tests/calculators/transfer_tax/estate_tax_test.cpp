@@ -8,14 +8,12 @@
 
 #include "calculators/transfer_tax/estate_tax.h"
 #include "core/real48.h"
-#include "rates/rate_client.h"
 
-#include "../window_test.h"
+#include "transfer_tax_window_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using arvale::form::HttpResult;
 using arvale::form::MessageKind;
 using arvale::test::Inputs;
 using arvale::test::Names;
@@ -25,20 +23,11 @@ const Names kResults = {"charitable_deduction_string", "taxable_estate_string", 
                         "gift_tax_paid_string2",       "unified_credit_string_answer", "estate_tax_string",
                         "SDTC_string",                 "federal_tax_string",           "gst_tax_string"};
 
-class EstateTax : public arvale::test::WindowTest {
+class EstateTax : public arvale::test::TransferTaxWindowTest {
 protected:
     void SetUp() override {
-        WindowTest::SetUp();
-        services.setToday({2026, 12, 12});
-        // The published amounts, as data/exclusion_credit.csv has them.
-        published(2013, "5250000", "2045800");
-        published(2016, "5450000", "2125800");
-        published(2026, "15000000", "5945800");
+        TransferTaxWindowTest::SetUp();
         open("Testate_tax_form");
-    }
-    void published(int year, const char* exemption, const char* credit) {
-        services.replies[arvale::rates::ExemptionEquivalentUrl(year)] = HttpResult{true, 200, exemption, {}};
-        services.replies[arvale::rates::UnifiedCreditUrl(year)] = HttpResult{true, 200, credit, {}};
     }
     Texts results() { return arvale::test::FieldTexts(w(), kResults); }
 };
@@ -121,12 +110,7 @@ TEST_F(EstateTax, OpensOnThisYearWithEveryYearSince1993) {
 }
 
 TEST_F(EstateTax, FieldChecksOnLeaving) {
-    struct Check {
-        Inputs inputs;
-        Texts said;
-        const char* focus;
-    };
-    const std::vector<Check> checks = {
+    expectFieldChecks({
         {{{"year_of_death_string", "1992"}}, {"Year of death must be 1993 or later"}, "year_of_death_string"},
         {{{"year_of_death_string", "2016"}, {"pct_to_charity_string", "101"}},
          {"Percent to charity cannot exceed 100% of gross estate!"},
@@ -144,14 +128,7 @@ TEST_F(EstateTax, FieldChecksOnLeaving) {
         {{{"gifts_in_76", "30000"}, {"year_of_death_string", "2009"}, {"spousal_unused_exclusion", "1000"}},
          {"Deceased spousal unused exclusion amount only applicable to post-2009 decedents"},
          "spousal_unused_exclusion"},
-    };
-    for (const Check& c : checks) {
-        SCOPED_TRACE(c.said.front());
-        messages();
-        enter(c.inputs);
-        EXPECT_EQ(messages(), c.said);
-        EXPECT_EQ(w().focused(), c.focus);
-    }
+    });
     // A money field keeps its amount and shows it in the currency format.
     EXPECT_EQ(text("gifts_in_76"), "$30,000.00");
 }

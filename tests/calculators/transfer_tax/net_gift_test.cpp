@@ -9,15 +9,13 @@
 #include "calculators/transfer_tax/net_gift.h"
 #include "calculators/transfer_tax/net_net_gift.h"
 #include "core/mortality.h"
-#include "rates/rate_client.h"
 
-#include "../window_test.h"
+#include "transfer_tax_window_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace arvale::calculators;
-using arvale::form::HttpResult;
 using arvale::test::Inputs;
 using arvale::test::Names;
 using arvale::test::Texts;
@@ -27,18 +25,8 @@ const Names kNoNet = {"taxgiftnonet", "tenttaxbasenonet",     "tenttaxnonet", "p
 const Names kNet = {"taxgiftnet", "tenttaxbasenet",     "tenttaxnet", "priortaxnet",
                     "grosstaxnet", "allowablecreditnet", "nettaxnet",  "doneereceivednet"};
 
-class GiftWindows : public arvale::test::WindowTest {
+class GiftWindows : public arvale::test::TransferTaxWindowTest {
 protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        services.setToday({2026, 12, 12});
-        published(2013, "5250000", "2045800");
-        published(2026, "15000000", "5945800");
-    }
-    void published(int year, const char* exemption, const char* credit) {
-        services.replies[arvale::rates::ExemptionEquivalentUrl(year)] = HttpResult{true, 200, exemption, {}};
-        services.replies[arvale::rates::UnifiedCreditUrl(year)] = HttpResult{true, 200, credit, {}};
-    }
     Texts column(const Names& names) { return arvale::test::FieldTexts(w(), names); }
 };
 

@@ -10,15 +10,13 @@
 #include "calculators/transfer_tax/prior_gifts.h"
 #include "core/numbers.h"
 #include "core/real48.h"
-#include "rates/rate_client.h"
 
-#include "../window_test.h"
+#include "transfer_tax_window_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace arvale::calculators;
-using arvale::form::HttpResult;
 using arvale::test::Inputs;
 using arvale::test::Texts;
 
@@ -39,22 +37,11 @@ TEST(MaxCreditForPeriod, IsTheTaxOnThePeriodsBasicExclusionAtTheRatesOfTheYear) 
     EXPECT_EQ(MaxCreditForPeriod(2010, 2012, 2011, 1'000'000), 330'800);  // before any DSUE
 }
 
-class PriorGiftsWindow : public arvale::test::WindowTest {
+class PriorGiftsWindow : public arvale::test::TransferTaxWindowTest {
 protected:
     void SetUp() override {
-        WindowTest::SetUp();
-        services.setToday({2026, 12, 12});
-        // data/exclusion_credit.csv
-        published(2013, "5250000", "2045800");
-        published(2015, "5430000", "2117800");
-        published(2016, "5450000", "2125800");
-        published(2020, "11580000", "4577800");
-        published(2026, "15000000", "5945800");
+        TransferTaxWindowTest::SetUp();
         open("TPriorgifts");
-    }
-    void published(int year, const char* exemption, const char* credit) {
-        services.replies[arvale::rates::ExemptionEquivalentUrl(year)] = HttpResult{true, 200, exemption, {}};
-        services.replies[arvale::rates::UnifiedCreditUrl(year)] = HttpResult{true, 200, credit, {}};
     }
     const arvale::form::Control& grid(const char* name) { return w()[name]; }
     std::vector<std::string> giftRow(int row) { return grid("GiftGrid").cells.at(static_cast<std::size_t>(row)); }
@@ -168,23 +155,11 @@ TEST_F(PriorGiftsWindow, YearsAfterTheTransferYearAreDisabledAndNotCounted) {
 }
 
 TEST_F(PriorGiftsWindow, FieldChecks) {
-    struct Check {
-        Inputs inputs;
-        Texts said;
-        const char* focus;
-    };
-    const std::vector<Check> checks = {
+    expectFieldChecks({
         {{{"Transfer_year_string", "2010"}}, {"Year of death or gift must be 2011 or later"}, "Transfer_year_string"},
         {{{"Transfer_year_string", "2027"}}, {"Year of death or gift may not be later than the current year"},
          "Transfer_year_string"},
-    };
-    for (const Check& c : checks) {
-        SCOPED_TRACE(c.said.front());
-        messages();
-        enter(c.inputs);
-        EXPECT_EQ(messages(), c.said);
-        EXPECT_EQ(w().focused(), c.focus);
-    }
+    });
     // The list is checked when the focus moves on from it.
     enter({{"Transfer_year_string", "2014"}, {"Spousal_death_year", "2015"}});
     w().leave("Spousal_death_year");

@@ -12,12 +12,11 @@
 #include "core/numbers.h"
 #include "rates/rate_client.h"
 
-#include "../window_test.h"
+#include "transfer_tax_window_test.h"
 
 namespace {
 
 using namespace arvale::calculators;
-using arvale::form::HttpResult;
 using arvale::test::Texts;
 
 struct TaxCase {
@@ -195,17 +194,11 @@ TEST(GstRate, ByYear) {
 // ---------------------------------------------------------------------------------------------------
 // The published amounts, through a window's services
 
-class PublishedAmounts : public arvale::test::WindowTest {
-protected:
-    void reply(int year, const char* exemption, const char* credit) {
-        services.replies[arvale::rates::ExemptionEquivalentUrl(year)] = HttpResult{true, 200, exemption, {}};
-        services.replies[arvale::rates::UnifiedCreditUrl(year)] = HttpResult{true, 200, credit, {}};
-    }
-};
+class PublishedAmounts : public arvale::test::TransferTaxWindowTest {};
 
 TEST_F(PublishedAmounts, FetchedOncePerYearAndKeptByTheWindow) {
     ExclusionSource source(open("Testate_tax_form"));
-    reply(2026, "15000000", "5945800\n");
+    published(2026, "15000000", "5945800\n");
     const auto first = source.get(2026);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->exemptionEquivalent, 15'000'000);
@@ -243,7 +236,7 @@ TEST_F(PublishedAmounts, NoAmountsMeansAClearMessageNeverAZeroExclusion) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         services.replies.clear();
-        if (c.exemption) reply(2027, c.exemption, c.credit);
+        if (c.exemption) published(2027, c.exemption, c.credit);
         services.online = c.online;
         ExclusionSource source(open("Testate_tax_form"));
         messages();
