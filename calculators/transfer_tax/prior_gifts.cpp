@@ -311,17 +311,10 @@ TPriorgifts::TPriorgifts() : CalculatorForm("TPriorgifts", "Prior gifts", 180) {
     estateItem.sameRow = true;
     add(std::move(estateItem));
 
-    form::Control pages = form::Panel(kPages);
-    pages.kind = form::ControlKind::Pages;
-    add(std::move(pages));
-    const std::pair<const char*, const char*> pageNames[] = {
-        {"EnterPriorGifts", "Enter Prior Gifts"}, {"GiftTaxWorksheet", "Gift Tax Worksheet"},
-        {"EstateTaxWorksheet", "Estate Tax Worksheet"}};
-    for (const auto& [name, pageCaption] : pageNames) {
-        form::Control page = form::Group(name, pageCaption, kPages);
-        page.kind = form::ControlKind::Page;
-        add(std::move(page));
-    }
+    add(form::Pages(kPages));
+    add(form::Page("EnterPriorGifts", "Enter Prior Gifts", kPages));
+    add(form::Page("GiftTaxWorksheet", "Gift Tax Worksheet", kPages));
+    add(form::Page("EstateTaxWorksheet", "Estate Tax Worksheet", kPages));
 
     form::Control year = form::Combo(kTransferYear, "Year of death or gift", "EnterPriorGifts", {});
     year.helpContext = 201;

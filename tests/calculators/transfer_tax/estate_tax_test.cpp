@@ -198,6 +198,7 @@ TEST_F(EstateTax, RefusesWhatNoEstateCanHaveBeforeCalculating) {
 TEST_F(EstateTax, AnyChangeGreysTheResultsAndClearEmptiesTheFields) {
     ASSERT_TRUE(calculate({{"year_of_death_string", "2016"}, {"gross_estate_string", "20000000"},
                            {"pct_to_charity_string", "50"}}));
+    EXPECT_EQ(w()["calcbutton"].caption, "Calculate");
     EXPECT_TRUE(w()["BitBtn2"].enabled);
     enter({{"debts_string", "1"}});
     EXPECT_EQ(w()["calcbutton"].caption, "Recalculate");
