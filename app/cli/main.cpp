@@ -63,8 +63,8 @@ const char* const kUsageText =
     "given by --open, enters each CONTROL=VALUE in order as a user would (control names match\n"
     "regardless of case), presses Calculate unless the opened case file already calculated and nothing\n"
     "was entered after it, and prints\n"
-    "every result field as \"name<TAB>text\" and every worksheet grid as one \"name<TAB>cell<TAB>cell...\"\n"
-    "line per row (or one JSON object with --json).\n"
+    "every result field as \"name<TAB>text\" (a window that answers in worksheets alone: every grid as\n"
+    "one \"name<TAB>cell<TAB>cell...\" line per row), or one JSON object with --json.\n"
     "\n"
     "Values: text for an edit or editable combo box (typed, then the field is left); the item's text\n"
     "for a drop-down list; 1 or 0 for a check box; 1 for a radio button or a button (clicks it); an\n"
@@ -74,7 +74,7 @@ const char* const kUsageText =
     "  --save FILE      save the case file after a completed calculation\n"
     "  --report FILE    write the window's report as PDF after a completed calculation\n"
     "  --json           print {\"window\", \"inputs\", \"results\", \"messages\"} as JSON (with \"grids\"\n"
-    "                   after \"results\" in windows that have worksheets)\n"
+    "                   after \"results\" in windows that answer in worksheets)\n"
     "  --list           print the window classes\n"
     "  --reference      print every window's controls (names, kinds, captions, limits) as Markdown\n"
     "\n"
@@ -159,9 +159,17 @@ const char* KindWord(MessageKind kind) {
     return "error";
 }
 
-// Worksheet grids are results too: a window that shows its answers in a grid (and no other way)
-// must not print nothing.
-bool IsShownGrid(const Form& form, const Control& c) { return c.kind == ControlKind::Grid && OnScreen(form, c); }
+// Worksheet grids are results too: a window that shows its answers in grids and no result field
+// (the prior gift worksheets) must not print nothing. Where result fields carry the answer, a
+// schedule beside them stays off the command line's output.
+bool AnswersInResultFields(const Form& form) {
+    for (const auto& c : form.controls())
+        if (IsResultField(*c) && OnScreen(form, *c)) return true;
+    return false;
+}
+bool IsShownGrid(const Form& form, const Control& c) {
+    return c.kind == ControlKind::Grid && OnScreen(form, c) && !AnswersInResultFields(form);
+}
 
 // A row without its empty cells at the end.
 std::vector<std::string> TrimmedRow(std::vector<std::string> row) {

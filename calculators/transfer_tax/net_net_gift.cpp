@@ -118,6 +118,8 @@ Tnetnetform::Tnetnetform() : GiftTaxForm("Tnetnetform", "Net, Net Gifts", 195), 
                        form::WholeNumberField(*this, kAge),
                        {[this] { return rate_; },
                         [this](double v) {
+                            // A stored rate no month could have had is refused with the file.
+                            if (!rates::IsStoredRate(v * 100)) throw RuntimeError(rates::kImproperRateMessage);
                             rate_ = v;
                             setText(kRate, FormatFixed(v * 100, 1));
                         }}};
@@ -163,7 +165,6 @@ void Tnetnetform::calcbuttonClick() {
     if (!in) return;
     const double percent = rates_.rate();
     const int age = intOf(kAge);
-    if (percent < 0) return (void)refuse(kRate, rates::kImproperRateMessage);
     if (age >= 110) return (void)refuse(kAge, "Maximum Age = 109!");
     if (age < 0) return (void)refuse(kAge, "Must be greater than zero!");
     const double i = percent / 100;

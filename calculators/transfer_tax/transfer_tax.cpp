@@ -213,7 +213,7 @@ std::optional<YearAmounts> FetchExclusionAndCredit(form::Services& services, int
         if (why) *why = reason;
         return std::nullopt;
     };
-    if (year < 1 || year > 9999) return fail("there is no year " + std::to_string(year));
+    if (year < 1 || year > 9999) return fail("There is no year " + std::to_string(year));
     const rates::ExclusionAndCredit got = rates::FetchExclusionAndCredit(year, [&](const std::string& url) {
         const form::HttpResult r = services.httpGet(url);
         // A reply ending in a line break still means the same amount.
@@ -222,10 +222,10 @@ std::optional<YearAmounts> FetchExclusionAndCredit(form::Services& services, int
         std::string body = first == std::string::npos ? std::string() : r.body.substr(first, last - first + 1);
         return rates::HttpReply{r.ok, r.status, std::move(body), r.error};
     });
-    if (!got.ok) return fail(got.error.empty() ? "the rate server did not answer" : got.error);
+    if (!got.ok) return fail(got.error.empty() ? "The rate server did not answer" : got.error);
     // A zero or negative exclusion is no published amount: taxing a whole estate on it would be wrong.
     if (!(got.exemptionEquivalent > 0) || !(got.unifiedCredit > 0))
-        return fail("the rate server's answer is not an amount");
+        return fail("The rate server's answer is not an amount");
     return YearAmounts{got.exemptionEquivalent, got.unifiedCredit};
 }
 
@@ -245,7 +245,9 @@ std::optional<YearAmounts> ExclusionSource::get(int year) {
     std::string why;
     const std::optional<YearAmounts> got = FetchExclusionAndCredit(form_.services(), year, &why);
     if (!got) {
-        form_.error(what + " could not be retrieved (" + why + "); nothing was calculated.");
+        // The reason may be a sentence or two of its own (the rate history's word on the year).
+        if (!why.empty() && why.back() != '.') why += '.';
+        form_.error(what + " could not be retrieved: " + why + " Nothing was calculated.");
         return std::nullopt;
     }
     years_[year] = *got;

@@ -225,6 +225,15 @@ TEST_F(GiftWindows, NetNetGiftRefusalsFocusAndCaseFile) {
     EXPECT_TRUE(arvale::test::Contains(page, "2.0 %"));
     EXPECT_TRUE(arvale::test::Contains(page, liability));
 
+    // A stored rate of 50 percent is no rate: the file is refused and the window keeps its case.
+    const fs::path bad = dir / "bad.ne2";
+    arvale::test::WriteCaseFile(bad, {2016, 2013, 8000000, 0, 0, 0, 70, 0.5}, false);
+    enter({{"taxable_gift", "9000000"}});
+    openCase(w(), bad.string());
+    EXPECT_EQ(messages(), Texts{"Improper Section 7520 rate"});
+    EXPECT_EQ(text("interestrate"), "2.0");
+    EXPECT_EQ(text("taxable_gift"), "$9,000,000.00");
+
     w().click("BitBtn5");
     EXPECT_EQ(text("agestring"), "");
     EXPECT_EQ(text("taxable_gift"), "$0.00");

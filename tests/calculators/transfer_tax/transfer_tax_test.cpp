@@ -220,14 +220,14 @@ TEST_F(PublishedAmounts, NoAmountsMeansAClearMessageNeverAZeroExclusion) {
     };
     const std::vector<Case> cases = {
         {"a year the server does not know", nullptr, nullptr, true,
-         {"The exemption equivalent and unified credit of 2027 could not be retrieved (No reply for " +
-          arvale::rates::ExemptionEquivalentUrl(2027) + "); nothing was calculated."}},
+         {"The exemption equivalent and unified credit of 2027 could not be retrieved: No reply for " +
+          arvale::rates::ExemptionEquivalentUrl(2027) + ". Nothing was calculated."}},
         {"an answer that is not a number", "fifteen million", "5945800", true,
-         {"The exemption equivalent and unified credit of 2027 could not be retrieved ('fifteen million' is not a "
-          "valid floating point value); nothing was calculated."}},
+         {"The exemption equivalent and unified credit of 2027 could not be retrieved: 'fifteen million' is not a "
+          "valid floating point value. Nothing was calculated."}},
         {"an exclusion of zero", "0", "0", true,
-         {"The exemption equivalent and unified credit of 2027 could not be retrieved (the rate server's answer is "
-          "not an amount); nothing was calculated."}},
+         {"The exemption equivalent and unified credit of 2027 could not be retrieved: The rate server's answer is "
+          "not an amount. Nothing was calculated."}},
         {"offline", "15000000", "5945800", false,
          {kOfflineExclusionMessage,
           "The exemption equivalent and unified credit of 2027 are not known without a connection; nothing was "
