@@ -346,12 +346,14 @@ TPriorgifts::TPriorgifts() : CalculatorForm("TPriorgifts", "Prior gifts", 180) {
     gift.fixedRows = 4;
     gift.fontColour = form::colour::Navy;
     gift.colWidths = {100, 140, 140, 140, 140, 140, 140, 120, 120, 120, 140, 140, 140, 140, 140};
+    gift.shownRows = 16;  // the pre-1977 row, a dozen periods and the totals before it scrolls
     add(std::move(gift));
     form::Control estate = form::Grid(kEstateGrid, "EstateTaxWorksheet");
     estate.fixedRows = 0;
     estate.fixedCols = 1;
     estate.fontColour = form::colour::Navy;
     estate.colWidths = {500, 80};
+    estate.shownRows = kEstateWorksheetRows + 3;  // every lettered row and the three totals
     add(std::move(estate));
     // The estate worksheet in the blocks its report prints; never shown.
     form::Control blocks = form::Grid(kEstateBlocks);

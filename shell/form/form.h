@@ -94,6 +94,7 @@ struct Control {
     int fixedRows = 1;   // heading rows (row 0 .. fixedRows-1)
     int fixedCols = 0;   // heading columns
     bool editableCells = false;  // the user may type into the non-fixed cells
+    int shownRows = 0;           // rows in view before the grid scrolls; 0: the grid's own (up to 12)
     int col = 0, row = 0;        // the current cell
     std::uint64_t revision = 0;  // bumped by every change of the cells
 

@@ -372,7 +372,12 @@ private:
         table_->horizontalHeader()->setVisible(model_->fixedRows() > 0);
         table_->setFrozenColumns(model_->fixedCols());
         const int rows = model_->rowCount();
-        table_->setVisibleRows(rows == 0 || rows > 12 ? 12 : std::max(rows, 3));
+        // A worksheet of a known height (its window says how many rows) is shown whole; any other grid
+        // shows up to 12 rows and scrolls.
+        if (control_.shownRows > 0)
+            table_->setVisibleRows(control_.shownRows);
+        else
+            table_->setVisibleRows(rows == 0 || rows > 12 ? 12 : std::max(rows, 3));
         table_->updateGeometry();
     }
 
