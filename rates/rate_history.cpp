@@ -154,8 +154,11 @@ HttpReply GetWithHistory(const std::string& url, const HttpGetFunction& get) {
         return out;
     }
     out.status = reply.status;
+    // A rate can be typed into its box; an exclusion amount or a credit has no field to type it in.
     out.error = problem + ". The built-in rate history (" + HistorySpan(*file) + ") has no " + WhatIsMissing(*file) +
-                " either: enter it yourself, or ask again when the rate server answers.";
+                (file->kind == RateFile::MonthlyRate
+                     ? " either: enter it yourself, or ask again when the rate server answers."
+                     : " either: ask again once the rate server publishes it.");
     return out;
 }
 

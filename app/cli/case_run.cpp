@@ -59,9 +59,35 @@ const char* KindWord(form::MessageKind kind) {
     return "error";
 }
 
+// Worksheet grids are results too: a window that shows its answers in grids and no result field
+// (the prior gift worksheets) must not print nothing. Where result fields carry the answer, a
+// schedule beside them stays off the command line's output.
+bool AnswersInResultFields(const Form& form) {
+    for (const auto& c : form.controls())
+        if (form::IsResultField(*c) && OnScreen(form, *c)) return true;
+    return false;
+}
+bool IsShownGrid(const Form& form, const form::Control& c) {
+    return c.kind == form::ControlKind::Grid && OnScreen(form, c) && !AnswersInResultFields(form);
+}
+
+// A row without its empty cells at the end.
+std::vector<std::string> TrimmedRow(std::vector<std::string> row) {
+    while (!row.empty() && row.back().empty()) row.pop_back();
+    return row;
+}
+
 void PrintText(std::ostream& out, const Form& form) {
     for (const auto& c : form.controls())
         if (form::IsResultField(*c) && OnScreen(form, *c)) out << c->name << '\t' << c->text << '\n';
+    for (const auto& c : form.controls()) {
+        if (!IsShownGrid(form, *c)) continue;
+        for (const auto& row : c->cells) {
+            out << c->name;
+            for (const auto& cell : TrimmedRow(row)) out << '\t' << cell;
+            out << '\n';
+        }
+    }
 }
 
 std::string JsonMessages(const CliServices& services, bool withNotes, const std::string& error) {
@@ -91,6 +117,19 @@ void PrintJson(std::ostream& out, const Form& form, const CliServices& services,
             out << (first ? "" : ", ") << JsonString(c->name) << ": " << JsonString(c->text);
             first = false;
         }
+    bool anyGrid = false;
+    for (const auto& c : form.controls()) {
+        if (!IsShownGrid(form, *c)) continue;
+        out << (anyGrid ? ", " : "}, \"grids\": {") << JsonString(c->name) << ": [";
+        anyGrid = true;
+        for (std::size_t r = 0; r < c->cells.size(); ++r) {
+            out << (r ? ", [" : "[");
+            const auto row = TrimmedRow(c->cells[r]);
+            for (std::size_t k = 0; k < row.size(); ++k) out << (k ? ", " : "") << JsonString(row[k]);
+            out << "]";
+        }
+        out << "]";
+    }
     out << "}, \"messages\": " << JsonMessages(services, withNotes) << "}\n";
 }
 

@@ -67,7 +67,8 @@ const char* const kUsageText =
     "given by --open, enters each CONTROL=VALUE in order as a user would (control names match\n"
     "regardless of case), presses Calculate unless the opened case file already calculated and nothing\n"
     "was entered after it, and prints\n"
-    "every result field as \"name<TAB>text\" (or one JSON object with --json).\n"
+    "every result field as \"name<TAB>text\" (a window that answers in worksheets alone: every grid as\n"
+    "one \"name<TAB>cell<TAB>cell...\" line per row), or one JSON object with --json.\n"
     "\n"
     "Values: text for an edit or editable combo box (typed, then the field is left); the item's text\n"
     "for a drop-down list; 1 or 0 for a check box; 1 for a radio button or a button (clicks it); an\n"
@@ -76,7 +77,8 @@ const char* const kUsageText =
     "  --open FILE      open a case file first, as the File menu's Open does\n"
     "  --save FILE      save the case file after a completed calculation\n"
     "  --report FILE    write the window's report as PDF after a completed calculation\n"
-    "  --json           print {\"window\", \"inputs\", \"results\", \"messages\"} as JSON\n"
+    "  --json           print {\"window\", \"inputs\", \"results\", \"messages\"} as JSON (with \"grids\"\n"
+    "                   after \"results\" in windows that answer in worksheets)\n"
     "  --batch FILE     calculate one case a row, each in a fresh window: FILE is CSV with a header\n"
     "                   of control names, or JSON lines of {\"control\": \"value\", ...} (- reads standard\n"
     "                   input); CONTROL=VALUE arguments are entered first in every case. Prints one row\n"
@@ -215,8 +217,9 @@ std::string ClassForCaseFile(const std::string& path) {
         if (!calc || calc->caseFile.extension.empty()) continue;
         const auto& layout = calc->caseFile;
         if (SameText(layout.extension, extension)) byExtension.push_back(wc.className);
-        const bool asDouble = layout.width != CaseWidth::Real48 && got >= 8 && arvale::DecodeDouble(head) == layout.code;
-        const bool asReal48 = layout.width != CaseWidth::Double && got >= 6 && arvale::DecodeReal48(head) == layout.code;
+        const auto isFirst = [&](double v) { return layout.hasCode() ? v == layout.code : layout.acceptsFirst(v); };
+        const bool asDouble = layout.width != CaseWidth::Real48 && got >= 8 && isFirst(arvale::DecodeDouble(head));
+        const bool asReal48 = layout.width != CaseWidth::Double && got >= 6 && isFirst(arvale::DecodeReal48(head));
         if (asDouble || asReal48) byCode.push_back(wc.className);
     }
     for (const auto* found : {&byExtension, &byCode})

@@ -45,9 +45,9 @@ void CalculatorForm::addFrame(const std::string& headingText, std::vector<ToolBu
     const ChildMenu& m = menuNames_;
     MenuItem file{"File1", "&File", true, true, 0, {}};
     file.items.push_back({m.open, "&Open", true, true, 0, {}});
-    file.items.push_back({m.save, "&Save", !m.saveDisabledUntilCalculated, true, 0, {}});
+    file.items.push_back({m.save, m.saveCaption, !m.saveDisabledUntilCalculated, true, 0, {}});
     file.items.push_back({m.preview, m.previewCaption, false, true, 0, {}});
-    file.items.push_back({m.exit, "E&xit", true, true, 0, {}});
+    file.items.push_back({m.exit, m.exitCaption, true, true, 0, {}});
     menu.push_back(std::move(file));
     menu.push_back({m.menu, m.menuCaption, true, true, 1, {}});
     menu.push_back({m.help, "&Help", true, true, m.helpGroup, {}});
@@ -140,7 +140,7 @@ int CalculatorForm::intOf(std::string_view name) { return StrToInt((*this)[name]
 
 // Money fields: on leaving an edited field, the first "$" and every "," go, the rest is read as a
 // number and kept, and the field shows it in the currency format.
-static std::string StripMoney(std::string text) {
+std::string StripMoney(std::string text) {
     if (auto dollar = text.find('$'); dollar != std::string::npos) text.erase(dollar, 1);
     text.erase(std::remove(text.begin(), text.end(), ','), text.end());
     return text;

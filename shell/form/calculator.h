@@ -16,6 +16,9 @@
 
 namespace arvale::form {
 
+// A money field's text as it is read: the first "$" and every "," removed.
+std::string StripMoney(std::string text);
+
 // Named texts the calculators share.
 inline constexpr const char* kCalculateCaption = "&Calculate";
 inline constexpr const char* kRecalculateCaption = "&Recalculate";
@@ -64,6 +67,17 @@ struct CaseField {
 
 enum class CaseWidth { Double, DoubleOrOlderReal48, Real48 };
 
+// Values a window writes after its fixed ones where its lists grow with the calendar (one more year
+// of gifts each year). Files written before such a list grew hold fewer of them, or none.
+struct CaseFileTail {
+    int maxValues = 0;  // the most a file may hold; more is not read
+    std::function<std::vector<double>()> get;  // the values to write after the fixed ones
+    // Given the values found after the fixed ones (none in an older file), checks them before any
+    // field changes (throwing the runtime's fault for a file cut short) and returns what puts them
+    // into the window once the fixed values are in.
+    std::function<std::function<void()>(const std::vector<double>& found)> read;
+};
+
 struct CaseFileLayout {
     std::string extension{};       // "qv2"
     std::string filter{};          // "Life Factors|*.qv2"
@@ -80,7 +94,12 @@ struct CaseFileLayout {
     int olderCodeCount = 0;
     std::string wrongCodeMessage{};  // empty: the window stays as it was, silently
     std::vector<CaseField> fields{}; // values 2..N in order
-    int count() const { return 1 + static_cast<int>(fields.size()); }
+    // Files without a code (the estate tax calculator's begin with the year of death): value 1 is
+    // fields[0], and a file is taken as the window's when this accepts that first value.
+    std::function<bool(double first)> acceptsFirst{};
+    std::optional<CaseFileTail> tail{};
+    bool hasCode() const { return !acceptsFirst; }
+    int count() const { return (hasCode() ? 1 : 0) + static_cast<int>(fields.size()); }
 };
 
 struct ToolButton {
@@ -96,6 +115,7 @@ std::vector<ToolButton> StandardToolbar();
 struct ChildMenu {
     std::string open = "Open1", save = "Save1", preview = "Print1", exit = "Exit1";
     std::string previewCaption = "&Preview and Print";
+    std::string saveCaption = "&Save", exitCaption = "E&xit";
     std::string menu = "Menu1", menuCaption = "&Menu";
     std::string help = "Help1";
     int helpGroup = 2;
@@ -202,8 +222,9 @@ private:
     void enableSaveAndPreview(bool on);
     std::vector<double> gatherCaseValues();
     void writeCaseFile(const std::string& path, const std::vector<double>& values);
-    // Puts decoded values (the code first) into the fields, as Open does: their handlers run.
-    void applyCaseValues(const std::vector<double>& read, bool real48);
+    // Puts decoded values (the code first, where the file has one) and the tail's values into the
+    // fields, as Open does: their handlers run.
+    void applyCaseValues(const std::vector<double>& read, bool real48, const std::vector<double>& tailFound);
     void runCalculationAfterOpen();
     bool readingReal48_ = false;
     bool current_ = false;

@@ -70,7 +70,11 @@ std::string CalculatorForm::caseValueText(double v) const {
 bool CalculatorForm::openCaseFileAt(const std::string& path) {
     const CaseFileLayout& layout = caseFile;
     const std::size_t n = static_cast<std::size_t>(layout.count());
-    const std::vector<unsigned char> bytes = ReadHead(path, n * 8);
+    const std::size_t tailMax = layout.tail ? static_cast<std::size_t>(layout.tail->maxValues) : 0;
+    const std::vector<unsigned char> bytes = ReadHead(path, (n + tailMax) * 8);
+    const auto isWindowsFirst = [&](double first) {
+        return layout.hasCode() ? first == layout.code : layout.acceptsFirst(first);
+    };
 
     // The width is decided by the first value alone: 8-byte first where the window writes 8-byte
     // reals, then the older 6-byte reading where the window still accepts it.
@@ -78,12 +82,12 @@ bool CalculatorForm::openCaseFileAt(const std::string& path) {
     std::size_t values = n;
     if (layout.width == CaseWidth::Real48) {
         if (bytes.size() < 6) throw ReadBeyondEndOfFile();
-        matched = real48 = DecodeReal48(bytes.data()) == layout.code;
+        matched = real48 = isWindowsFirst(DecodeReal48(bytes.data()));
     } else {
         if (bytes.size() < 8) throw ReadBeyondEndOfFile();
-        matched = DecodeDouble(bytes.data()) == layout.code;
+        matched = isWindowsFirst(DecodeDouble(bytes.data()));
         if (!matched && layout.width == CaseWidth::DoubleOrOlderReal48) {
-            matched = real48 = DecodeReal48(bytes.data()) == layout.code;
+            matched = real48 = isWindowsFirst(DecodeReal48(bytes.data()));
             if (real48 && layout.olderCount > 0 && static_cast<std::size_t>(layout.olderCount) < n)
                 values = static_cast<std::size_t>(layout.olderCount);
         }
@@ -107,10 +111,24 @@ bool CalculatorForm::openCaseFileAt(const std::string& path) {
     std::vector<double> read(values);
     for (std::size_t k = 0; k < values; ++k)
         read[k] = real48 ? DecodeReal48(bytes.data() + k * width) : DecodeDouble(bytes.data() + k * width);
+    std::vector<double> tailFound;
+    if (layout.tail) {
+        // Whatever follows the fixed values is the tail; a value cut in half is a file cut short.
+        const std::size_t rest = std::min(bytes.size() - values * width, tailMax * width);
+        if (rest % width != 0) throw ReadBeyondEndOfFile();
+        tailFound.resize(rest / width);
+        for (std::size_t k = 0; k < tailFound.size(); ++k) {
+            const unsigned char* at = bytes.data() + (values + k) * width;
+            tailFound[k] = real48 ? DecodeReal48(at) : DecodeDouble(at);
+        }
+        // Checked here too, so a file cut short is refused before even the unseen window is made.
+        layout.tail->read(tailFound);
+    }
 
     // Every value is in hand; the ones the window holds to rules are checked before anything changes.
-    for (std::size_t k = 1; k < values; ++k) {
-        const auto check = openedValueChecks_.find(layout.fields[k - 1].control);
+    const std::size_t first = layout.hasCode() ? 1 : 0;
+    for (std::size_t k = first; k < values; ++k) {
+        const auto check = openedValueChecks_.find(layout.fields[k - first].control);
         if (check != openedValueChecks_.end() && !check->second.proper(read[k])) {
             error(check->second.message);
             return false;
@@ -126,25 +144,30 @@ bool CalculatorForm::openCaseFileAt(const std::string& path) {
         const std::unique_ptr<Form> trial = CreateWindow(className(), unseen);
         auto* calc = dynamic_cast<CalculatorForm*>(trial.get());
         if (calc && !calc->guarded([&] {
-                calc->applyCaseValues(read, real48);
+                calc->applyCaseValues(read, real48, tailFound);
                 calc->afterCaseFileOpened();
             }))
             throw RuntimeError(unseen.messages.back().text);
     }
 
     // Only now does the window change.
-    applyCaseValues(read, real48);
+    applyCaseValues(read, real48, tailFound);
     lastCaseFile = path;
     afterCaseFileOpened();
     runCalculationAfterOpen();
     return true;
 }
 
-void CalculatorForm::applyCaseValues(const std::vector<double>& read, bool real48) {
+void CalculatorForm::applyCaseValues(const std::vector<double>& read, bool real48,
+                                     const std::vector<double>& tailFound) {
+    // The tail is checked before any field changes; it goes in once the fixed values are in.
+    const std::function<void()> openTail = caseFile.tail ? caseFile.tail->read(tailFound) : nullptr;
+    const std::size_t first = caseFile.hasCode() ? 1 : 0;
     readingReal48_ = real48;
     try {
-        for (std::size_t k = 1; k < read.size(); ++k)
-            if (const CaseField& f = caseFile.fields[k - 1]; f.set) f.set(read[k]);
+        for (std::size_t k = first; k < read.size(); ++k)
+            if (const CaseField& f = caseFile.fields[k - first]; f.set) f.set(read[k]);
+        if (openTail) openTail();
     } catch (...) {
         readingReal48_ = false;
         throw;
@@ -176,8 +199,10 @@ void CalculatorForm::OpenCaseFile() {
 std::vector<double> CalculatorForm::gatherCaseValues() {
     std::vector<double> values;
     values.reserve(static_cast<std::size_t>(caseFile.count()));
-    values.push_back(caseFile.code);
+    if (caseFile.hasCode()) values.push_back(caseFile.code);
     for (const CaseField& f : caseFile.fields) values.push_back(f.get ? f.get() : 0.0);
+    if (caseFile.tail && caseFile.tail->get)
+        for (double v : caseFile.tail->get()) values.push_back(v);
     return values;
 }
 

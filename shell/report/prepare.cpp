@@ -129,11 +129,16 @@ class Layout {
       if (!headerOnPage_) PlaceDataHeader();
     }
     std::size_t rows = 0;
+    int rowsOnPage = 0;
     for (data.First(); !data.CheckEOF(); data.Next()) {
       if (++rows > kMaxRows)
         throw ReportError(template_.name + " line " + std::to_string(band.line) + ": data set '" +
                           band.dataSet + "' did not come to an end");
-      if (!Fits(band.height)) NextPage();
+      if (!Fits(band.height) || (band.rowsPerPage > 0 && rowsOnPage == band.rowsPerPage)) {
+        NextPage();
+        rowsOnPage = 0;
+      }
+      ++rowsOnPage;
       const int rowIndex = static_cast<int>(result_.tables[table].rows.size());
       const std::size_t first = page().texts.size();
       Place(band);

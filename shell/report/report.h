@@ -75,6 +75,7 @@ enum class BandKind {
 struct Band {
   BandKind kind = BandKind::Static;
   std::string dataSet;  // Data bands only
+  int rowsPerPage = 0;  // Data bands: a new page after this many rows (0 = as many as fit)
   double height = 0;    // mm
   std::vector<TextItem> texts;
   std::vector<LineItem> lines;

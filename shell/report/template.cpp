@@ -162,8 +162,14 @@ class Parser {
       b.dataSet = line.words[1];
       first = 2;
     }
-    auto attrs = Attributes(line, first, {"height"});
+    auto attrs = kind == BandKind::Data ? Attributes(line, first, {"height", "rows"})
+                                        : Attributes(line, first, {"height"});
     b.height = Number(line, attrs, "height", -1, 0, section_->heightMm);
+    if (attrs.count("rows")) {
+      const double rows = Number(line, attrs, "rows", 0, 1, 100000);
+      if (rows != static_cast<int>(rows)) Fail(line.number, "'rows' needs a whole number");
+      b.rowsPerPage = static_cast<int>(rows);
+    }
     if (kind == BandKind::Title || kind == BandKind::PageHeader || kind == BandKind::PageFooter) {
       for (const Band& other : section_->bands)
         if (other.kind == kind)

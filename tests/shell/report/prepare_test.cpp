@@ -192,6 +192,20 @@ TEST(PrepareLayout, EndlessDataSetStopsWithAnError) {
                ReportError);
 }
 
+TEST(PrepareLayout, DataBandWithRowsPerPageStartsAPageAfterEachBlock) {
+  GridDataSet rows({{"a"}, {"b"}, {"c"}, {"d"}, {"e"}});
+  Bindings b;
+  b.dataSets["rows"] = &rows;
+  const PreparedReport r =
+      Prepare(ParseTemplate("page\ntitle\ntext \"top\"\ndata rows height=5 rows=2\ntext \"[rows.\"field1\"]\"\n"), b);
+  ASSERT_EQ(r.pages.size(), 3u);
+  EXPECT_TRUE(FindRun(r.pages[0], "top") && FindRun(r.pages[0], "b") && !FindRun(r.pages[0], "c"));
+  EXPECT_TRUE(FindRun(r.pages[1], "c") && FindRun(r.pages[1], "d") && !FindRun(r.pages[1], "top"));
+  EXPECT_TRUE(FindRun(r.pages[2], "e"));
+  EXPECT_THROW(ParseTemplate("data rows rows=1.5\n"), ReportError);
+  EXPECT_THROW(ParseTemplate("band rows=2\n"), ReportError);
+}
+
 TEST(PrepareLayout, BandTallerThanThePageStillPrints) {
   // Would loop for ever if a band that can never fit kept asking for a fresh page.
   Template t = ParseTemplate("page\nband height=250\ntext \"a\"\nband height=250\ntext \"b\"\n");
