@@ -315,7 +315,7 @@ int Run(int argc, char** argv) {
             const Entry& entry = entries[i];
             const int errorsBefore = services.errorCount();
             if (!arvale::form::EnterValue(*form, entry))
-                throw UsageError("'" + entry.name + "' cannot be set now: it is disabled or hidden");
+                throw UsageError("'" + entry.name + "' cannot be set now: it is disabled, read-only or hidden");
             // A field check that keeps the focus in its field refuses the value: stop there, as a user
             // could not go on either. A reminder that lets the focus move on ("You may proceed ...") does not.
             if (services.errorCount() > errorsBefore && form->focused() == entry.name) refused = true;

@@ -146,6 +146,8 @@ static std::string StripMoney(std::string text) {
     return text;
 }
 
+double MoneyTextValue(const std::string& text) { return StrToFloat(StripMoney(text)); }
+
 bool CalculatorForm::beforeExit(Control& c) {
     if (c.money && c.edited) {
         const double value = StrToFloat(StripMoney(c.text));

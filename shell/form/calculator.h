@@ -212,4 +212,8 @@ private:
     ChildMenu menuNames_;
 };
 
+// A money field's text read as the windows read it: the first "$" and every "," dropped, the rest a
+// number (the runtime's conversion message when it is not one). "$1,628.89" -> 1628.89.
+double MoneyTextValue(const std::string& text);
+
 }  // namespace arvale::form
