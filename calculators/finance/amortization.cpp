@@ -50,7 +50,24 @@ namespace {
 
 constexpr int kColumns = 6;
 
-std::string Money(long double v) { return FormatCurrency(Checked(static_cast<double>(v)), 2); }
+using Wide = __int128;  // cents times the rate's denominator: beyond 64 bits for large loans
+
+Wide Cents(double dollars) { return std::llround(static_cast<long double>(dollars) * 100); }
+
+std::string Money(Wide cents) {
+    return FormatCurrency(static_cast<double>(static_cast<long double>(cents) / 100), 2);
+}
+
+// num / den (den > 0) rounded to the nearest integer, an exact half to the even one.
+Wide DivideHalfEven(Wide num, Wide den) {
+    Wide q = num / den, r = num % den;
+    if (r < 0) {  // floor division
+        r += den;
+        --q;
+    }
+    if (2 * r > den || (2 * r == den && (q & 1) != 0)) ++q;
+    return q;
+}
 
 std::string PaymentDate(const form::Date& d) {
     char text[16];
@@ -69,16 +86,24 @@ AmortizationTables AmortizationHeadings() {
 AmortizationTables Amortize(const Loan& loan) {
     const long long payments = ScheduledPayments(loan.years, loan.m);
     const int monthsApart = form::MonthsPerPeriod(loan.m);
-    const long double i = static_cast<long double>(loan.annualPercent) / 100 / loan.m;
+    if (payments > static_cast<long long>(kLongestScheduleYears) * loan.m || monthsApart == 0 ||
+        !(std::fabs(loan.principal) < kLargestAmount && std::fabs(loan.payment) < kLargestAmount &&
+          std::fabs(loan.annualPercent) < kLargestPercent))
+        throw Overflow();
+    // Cents and the rate per period as the exact fraction rate / den: every interest and principal
+    // is the true amount rounded half to even, never a binary neighbour of it.
+    const Wide rate = std::llround(static_cast<long double>(loan.annualPercent) * 1000);  // thousandths of a percent
+    const Wide den = Wide{100000} * loan.m;
+    const Wide level = Cents(loan.payment);
     const std::vector<std::string> blank(kColumns);
 
     AmortizationTables t = AmortizationHeadings();
     Cells& s = t.schedule;
     s.reserve(static_cast<std::size_t>(payments + payments / loan.m * 2 + 12));
 
-    long double balance = Round(loan.principal, 2);
+    Wide balance = Cents(loan.principal);
     int year = loan.date.year;
-    long double yearPaid = 0, yearInterest = 0, yearPrincipal = 0, totalPaid = 0, totalInterest = 0;
+    Wide yearPaid = 0, yearInterest = 0, yearPrincipal = 0, totalPaid = 0, totalInterest = 0;
     int lastYear = year;
     auto totalsRow = [&](int labelYear) {
         s.push_back({std::to_string(labelYear) + " Totals", "", Money(yearPaid), Money(yearInterest),
@@ -93,22 +118,22 @@ AmortizationTables Amortize(const Loan& loan) {
             yearPaid = yearInterest = yearPrincipal = 0;
             ++year;
         }
-        // A loan paid off early (a payment rounded up, a term rounded up to whole cents of a year)
+        // A loan paid off early (a payment rounded up, a term rounded up to hundredths of a year)
         // has nothing left to pay: no rows of zeros after it.
         if (balance <= 0) break;
 
-        const long double interest = Round(i * balance, 2);
-        long double paid, principal;
-        if (r == payments || loan.payment > balance * (1 + i)) {
+        const Wide interest = DivideHalfEven(balance * rate, den);
+        Wide paid, principal;
+        if (r == payments || level * den > balance * (den + rate)) {
             // The last payment settles the loan: the balance and its interest, whether the level
             // payment, rounded to cents, would leave a little owing or overpay it.
             principal = balance;
             paid = interest + principal;
         } else {
-            paid = Round(loan.payment, 2);
-            principal = Round(paid - i * balance, 2);
+            paid = level;
+            principal = DivideHalfEven(level * den - balance * rate, den);
         }
-        balance = Round(balance - principal, 2);
+        balance -= principal;
 
         s.push_back({"     " + std::to_string(r), PaymentDate(due), Money(paid), Money(interest), Money(principal),
                      Money(balance)});
@@ -130,7 +155,7 @@ AmortizationTables Amortize(const Loan& loan) {
         s.push_back(blank);
     }
     s.push_back({"", "", "==========", "==========", "==========", ""});
-    s.push_back({"GRAND TOTALS", "", Money(totalPaid), Money(totalInterest), Money(loan.principal), ""});
+    s.push_back({"GRAND TOTALS", "", Money(totalPaid), Money(totalInterest), Money(Cents(loan.principal)), ""});
     s.resize(lastTotals + 5, blank);
 
     // The summary: one row per yearly totals row, with the balance after that year's last payment.
@@ -395,6 +420,12 @@ void Tamortform::calcbuttonClick() {
     if (unknown != kTerm && years > kLongestScheduleYears)
         return (void)refuse(kTerm, "Enter a term of no more than 1,000 years.");
     if (unknown != kPayment && !(payment > 0)) return (void)refuse(kPayment, "Enter a payment greater than zero.");
+    // Beyond these no schedule could show the cents.
+    const std::string amountLimit = "Enter an amount below " + FormatCurrency(kLargestAmount) + ".";
+    if (unknown != kPrincipal && !(principal < kLargestAmount)) return (void)refuse(kPrincipal, amountLimit);
+    if (unknown != kInterest && !(percent < kLargestPercent))
+        return (void)refuse(kInterest, "Enter an interest rate below 1,000,000,000%.");
+    if (unknown != kPayment && !(payment < kLargestAmount)) return (void)refuse(kPayment, amountLimit);
 
     const double i = percent / 100 / m;
     const double n = years * m;
@@ -414,6 +445,9 @@ void Tamortform::calcbuttonClick() {
         if (!rate) return (void)refuse(kPayment, "Answer out of range");
         percent = *rate * 100;
     }
+
+    if (!(principal < kLargestAmount && payment < kLargestAmount && percent < kLargestPercent))
+        return (void)refuse(inputFocus(), "Answer out of range");
 
     // The four fields as Calculate leaves them; the schedule is laid out from exactly those figures.
     const std::string principalText = FormatCurrency(Checked(principal));

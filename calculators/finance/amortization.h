@@ -24,7 +24,8 @@ double LoanYears(double principal, double i, double payment, int m);
 // when n payments do not even add up to the principal.
 std::optional<double> LoanAnnualRate(double principal, double payment, double n, int m);
 
-// A loan as its schedule is laid out: the figures as the window shows them after Calculate.
+// A loan as its schedule is laid out: the figures as the window shows them after Calculate (the
+// amounts in cents, the rate in thousandths of a percent).
 struct Loan {
     double principal = 0;
     double annualPercent = 0;
@@ -36,8 +37,11 @@ struct Loan {
 
 // The number of payments the schedule lays out: every r = 1, 2, ... below years x m + 1.
 long long ScheduledPayments(double years, int m);
-// Schedules are kept to this many years of payments (a term typed as 99999999 years would never end).
+// Schedules are kept to this many years of payments (a term typed as 99999999 years would never end),
+// to amounts whose cents a double still holds, and to rates no loan comes near.
 inline constexpr int kLongestScheduleYears = 1000;
+inline constexpr double kLargestAmount = 1e13;   // dollars
+inline constexpr double kLargestPercent = 1e9;
 
 using Cells = std::vector<std::vector<std::string>>;  // [row][column], row 0 .. 2 the headings
 
@@ -47,9 +51,10 @@ struct AmortizationTables {
 };
 
 // The payment schedule and the annual summary of a loan. Each payment's interest and principal are
-// rounded to cents apart, so they may differ from the payment by a cent; the last payment of the term
-// (or an earlier one that the level payment would overpay) pays the balance and its interest, so every
-// schedule ends owing nothing.
+// the exact amounts rounded to cents apart (half to even), so they may differ from the payment by a
+// cent; the last payment of the term (or an earlier one that the level payment would overpay) pays the
+// balance and its interest, so every schedule ends owing nothing. A loan beyond the limits above is the
+// runtime's overflow fault.
 AmortizationTables Amortize(const Loan& loan);
 // The heading rows of both tables alone, as the window shows them before a calculation.
 AmortizationTables AmortizationHeadings();
