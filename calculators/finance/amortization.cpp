@@ -345,6 +345,9 @@ std::string Tamortform::inputFocus() const { return unknownField() == kPrincipal
 void Tamortform::applyUnknown() {
     const std::string unknown = unknownField();
     for (const Unknown& u : kUnknowns) {
+        // The group of buttons is one stop in the tab order, at the checked button, so Tab and Enter
+        // go from field to field.
+        (*this)[u.button].tabStop = unknown == u.field;
         form::Control& f = (*this)[u.field];
         const bool isUnknown = unknown == u.field;
         f.readOnly = isUnknown;

@@ -172,13 +172,15 @@ TStream::TStream() : CalculatorForm("TStream", "Time Value of Stream of Payments
     add(form::DropDown(kTiming, "Payment at Period", kBox, {kEnd, kBeginning}));
     setItemIndex(kTiming, 0);
 
-    add(form::Group("unknownbox", "Unknown Variable", kBox));
-    for (const Unknown& u : kUnknowns) add(form::Radio(u.button, u.caption, "unknownbox"));
-    (*this)["fvbutton"].checked = true;
     add(form::Button(calcButton, form::kCalculateCaption, kBox));
     form::Control clear = form::Button("clearbutton", "&Clear", kBox);
     clear.sameRow = true;
     add(std::move(clear));
+    form::Control unknowns = form::Group("unknownbox", "Unknown Variable");
+    unknowns.sameRow = true;  // beside the assumptions
+    add(std::move(unknowns));
+    for (const Unknown& u : kUnknowns) add(form::Radio(u.button, u.caption, "unknownbox"));
+    (*this)["fvbutton"].checked = true;
     firstInput = kPayment;
 
     // The present and future values are not stored.
@@ -214,11 +216,19 @@ TStream::TStream() : CalculatorForm("TStream", "Time Value of Stream of Payments
         on(std::string(list) + "Change", [this] { MarkResultsStale(); });
     on(std::string(kInterest) + "Exit", [this] { intereststringExit(); });
     on(std::string(kTerm) + "Exit", [this] { termstringExit(); });
+    for (const Unknown& u : kUnknowns) on(std::string(u.button) + "Click", [this] { unknownClick(); });
+    unknownClick();
+}
+
+void TStream::unknownClick() {
+    const std::string unknown = unknownField();
+    // The group of buttons is one stop in the tab order, at the checked button.
+    for (const Unknown& u : kUnknowns) (*this)[u.button].tabStop = unknown == u.field;
     // Only one of the present and future values is known at a time: choosing either as the unknown
     // empties the other, and the payment is then solved from the one that is left.
-    on("paymentbuttonClick", [this] { (*this)[kPresent].colour = form::colour::White; });
-    on("pvbuttonClick", [this] { setText(kFuture, ""); });
-    on("fvbuttonClick", [this] { setText(kPresent, ""); });
+    if (unknown == kPayment) (*this)[kPresent].colour = form::colour::White;
+    if (unknown == kPresent) setText(kFuture, "");
+    if (unknown == kFuture) setText(kPresent, "");
 }
 
 // The buttons read "Calculate" and "Recalculate" here, without an accelerator.

@@ -47,6 +47,7 @@ private:
     bool beforeExit(form::Control& c) override;
     void calcbuttonClick();
     void clearbuttonClick();
+    void unknownClick();
     void intereststringExit();
     void termstringExit();
 

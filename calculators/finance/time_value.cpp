@@ -141,6 +141,8 @@ std::string TTimeValue::unknownField() const {
 void TTimeValue::applyUnknown() {
     const std::string unknown = unknownField();
     for (const Unknown& u : kUnknowns) {
+        // The group of buttons is one stop in the tab order, at the checked button.
+        (*this)[u.button].tabStop = unknown == u.field;
         form::Control& f = (*this)[u.field];
         f.enabled = unknown != u.field;
         f.colour = f.enabled ? form::colour::White : form::colour::Silver;
