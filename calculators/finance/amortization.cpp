@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "calculators/finance/tvm.h"
+#include "calculators/finance/unknowns.h"
 #include "core/numbers.h"
 #include "shell/form/casefile.h"
 #include "shell/form/registry.h"
@@ -24,7 +26,8 @@ double LoanPrincipal(double payment, double i, double n) {
 }
 
 double LoanYears(double principal, double i, double payment, int m) {
-    const long double payments = -std::log1p(-static_cast<long double>(i) * principal / payment) / std::log1p(static_cast<long double>(i));
+    const long double payments =
+        -std::log1p(-static_cast<long double>(i) * principal / payment) / std::log1p(static_cast<long double>(i));
     return Checked(static_cast<double>(payments / m));
 }
 
@@ -54,9 +57,7 @@ using Wide = __int128;  // cents times the rate's denominator: beyond 64 bits fo
 
 Wide Cents(double dollars) { return std::llround(static_cast<long double>(dollars) * 100); }
 
-std::string Money(Wide cents) {
-    return FormatCurrency(static_cast<double>(static_cast<long double>(cents) / 100), 2);
-}
+std::string Money(Wide cents) { return FormatCurrency(static_cast<double>(static_cast<long double>(cents) / 100), 2); }
 
 // num / den (den > 0) rounded to the nearest integer, an exact half to the even one.
 Wide DivideHalfEven(Wide num, Wide den) {
@@ -79,7 +80,9 @@ std::string PaymentDate(const form::Date& d) {
 
 AmortizationTables AmortizationHeadings() {
     const std::vector<std::string> blank(kColumns);
-    return {{blank, {"Number", "  Payment", "Payment", "Interest", "Principal", "Balance"}, {"", "   Dates ", "", "", "", ""}},
+    return {{blank,
+             {"Number", "  Payment", "Payment", "Interest", "Principal", "Balance"},
+             {"", "   Dates ", "", "", "", ""}},
             {blank, {"", "Year", "Payments", "Interest", "Principal", "Balance"}, blank}};
 }
 
@@ -187,12 +190,10 @@ constexpr const char* kSchedule = "amortgrid";
 constexpr const char* kSummary = "annualgrid";
 constexpr const char* kPrintItems[] = {"AnnualSummary1", "FullSchedule1"};
 
-struct Unknown {
-    const char* button;
-    const char* field;
-};
-constexpr Unknown kUnknowns[] = {
-    {"principalbutton", kPrincipal}, {"interestbutton", kInterest}, {"termbutton", kTerm}, {"paymentbutton", kPayment}};
+constexpr UnknownButton kUnknowns[] = {{"principalbutton", "Principal Amount", kPrincipal},
+                                       {"interestbutton", "Interest Rate", kInterest},
+                                       {"termbutton", "Term in Years", kTerm},
+                                       {"paymentbutton", "Payment", kPayment}};
 
 // Case files keep the loan date as a day number from 30 December 1899; a number above this one
 // counts from 1 January of the year 1 instead (an older way of storing the date).
@@ -237,24 +238,16 @@ Tamortform::Tamortform()
     add(Page(kSchedulePage, "Full Amortization Schedule"));
     add(Page(kSummaryPage, "Annual Payment Summary"));
 
-    // The input page: each field beside the button that makes it the unknown.
     add(form::Label("unknownlabel", "Select unknown variable:", kInputPage));
-    const auto unknownRow = [this](const char* button, const char* buttonCaption, form::Control field) {
-        form::Control radio = form::Radio(button, buttonCaption, kInputPage);
-        radio.radioGroup = "unknown";
-        add(std::move(radio));
-        field.sameRow = true;
-        field.solvable = true;
-        field.helpContext = field.name == kInterest ? 146 : 42;
-        add(std::move(field));
-    };
-    unknownRow("principalbutton", "Principal Amount", form::MoneyEdit(kPrincipal, "", kInputPage));
-    unknownRow("interestbutton", "Interest Rate", form::Edit(kInterest, "", kInputPage, 6));
-    form::Control percent = form::Label("percentlabel", "%", kInputPage);
-    percent.sameRow = true;
-    add(std::move(percent));
-    unknownRow("termbutton", "Term in Years", form::Edit(kTerm, "", kInputPage, 8));
-    unknownRow("paymentbutton", "Payment", form::MoneyEdit(kPayment, "", kInputPage));
+    // The input page: each field beside the button that makes it the unknown.
+    for (const UnknownButton& u : kUnknowns) {
+        const std::string_view name = u.field;
+        form::Control field = name == kInterest || name == kTerm
+                                  ? form::Edit(u.field, "", kInputPage, name == kInterest ? 6 : 8)
+                                  : form::MoneyEdit(u.field, "", kInputPage);
+        field.helpContext = name == kInterest ? 146 : 42;
+        AddUnknownRow(*this, u, std::move(field), name == kInterest);
+    }
     frequency_.add();
     form::Control date = form::DatePicker(kDate, "Date of Loan  ", kInputPage);
     date.helpContext = 42;
@@ -304,12 +297,12 @@ Tamortform::Tamortform()
     on("calcbuttonClick", [this] { calcbuttonClick(); });
     on("clearbuttonClick", [this] { clearbuttonClick(); });
     on("amort2buttonClick", [this] { amort2buttonClick(); });
-    for (const Unknown& u : kUnknowns) {
+    for (const UnknownButton& u : kUnknowns) {
         on(std::string(u.button) + "Click", [this] { unknownClick(); });
         on(std::string(u.field) + "Change", [this] { MarkResultsStale(); });
     }
-    on(std::string(kInterest) + "Exit", [this] { leaveRewritten(kInterest, 3); });
-    on(std::string(kTerm) + "Exit", [this] { leaveRewritten(kTerm, 0); });
+    on(std::string(kInterest) + "Exit", [this] { rewriteEditedNumber(kInterest, 3); });
+    on(std::string(kTerm) + "Exit", [this] { rewriteEditedNumber(kTerm, 0); });
     on(std::string(kDate) + "Change", [this] { MarkResultsStale(); });
     on(std::string(kPages) + "Change", [this] { TabbedNotebook1Change(); });
     // The toolbar's button prints the schedule of the page shown: the summary from its own page, the
@@ -334,20 +327,14 @@ void Tamortform::FormCreate() {
 
 void Tamortform::FormClose() { (*this)[kPages].pageIndex = 0; }
 
-std::string Tamortform::unknownField() const {
-    for (const Unknown& u : kUnknowns)
-        if ((*this)[u.button].checked) return u.field;
-    return kPayment;
-}
+std::string Tamortform::unknownField() const { return CheckedUnknown(*this, kUnknowns); }
 
 std::string Tamortform::inputFocus() const { return unknownField() == kPrincipal ? kInterest : kPrincipal; }
 
 void Tamortform::applyUnknown() {
     const std::string unknown = unknownField();
-    for (const Unknown& u : kUnknowns) {
-        // The group of buttons is one stop in the tab order, at the checked button, so Tab and Enter
-        // go from field to field.
-        (*this)[u.button].tabStop = unknown == u.field;
+    TabStopAtChecked(*this, kUnknowns);
+    for (const UnknownButton& u : kUnknowns) {
         form::Control& f = (*this)[u.field];
         const bool isUnknown = unknown == u.field;
         f.readOnly = isUnknown;
@@ -373,23 +360,15 @@ void Tamortform::MarkResultsCurrent() {
     CalculatorForm::MarkResultsCurrent();
     (*this)["amort2button"].enabled = true;
     for (const char* item : kPrintItems) findMenu(item)->enabled = true;
-    for (const Unknown& u : kUnknowns) (*this)[u.field].fontColour = form::colour::Black;
-}
-
-void Tamortform::leaveRewritten(const char* field, int decimals) {
-    form::Control& c = (*this)[field];
-    if (!c.edited) return;
-    const double v = StrToFloat(c.text);
-    c.edited = false;
-    setText(field, FormatFixed(v, decimals));
+    for (const UnknownButton& u : kUnknowns) (*this)[u.field].fontColour = form::colour::Black;
 }
 
 Loan Tamortform::loanOnScreen() {
     Loan loan;
-    loan.principal = form::MoneyTextValue((*this)[kPrincipal].text);
-    loan.annualPercent = floatOf(kInterest);
-    loan.years = floatOf(kTerm);
-    loan.payment = form::MoneyTextValue((*this)[kPayment].text);
+    loan.principal = shownNumber(kPrincipal);
+    loan.annualPercent = shownNumber(kInterest);
+    loan.years = shownNumber(kTerm);
+    loan.payment = shownNumber(kPayment);
     loan.m = frequency_.m();
     loan.date = (*this)[kDate].date;
     return loan;
@@ -405,14 +384,11 @@ void Tamortform::calcbuttonClick() {
     const std::string unknown = unknownField();
     const int m = frequency_.m();
     // The unknown's field is not read: after Clear it may well be empty.
-    const auto known = [&](const char* name, bool money) -> double {
-        if (unknown == name) return 0;
-        return money ? form::MoneyTextValue((*this)[name].text) : floatOf(name);
-    };
-    double principal = known(kPrincipal, true);
-    double percent = known(kInterest, false);
-    double years = known(kTerm, false);
-    double payment = known(kPayment, true);
+    const auto known = [&](const char* name) { return unknown == name ? 0 : shownNumber(name); };
+    double principal = known(kPrincipal);
+    double percent = known(kInterest);
+    double years = known(kTerm);
+    double payment = known(kPayment);
 
     // What the formulas divide by, or take the logarithm of, must be above zero.
     if (unknown != kPrincipal && !(principal > 0))
@@ -438,8 +414,8 @@ void Tamortform::calcbuttonClick() {
         principal = LoanPrincipal(payment, i, n);
     } else if (unknown == kTerm) {
         if (!(payment > i * principal))
-            return (void)refuse(kPayment,
-                                "The payment is not more than the interest on the principal, so the loan is never repaid.");
+            return (void)refuse(
+                kPayment, "The payment is not more than the interest on the principal, so the loan is never repaid.");
         years = LoanYears(principal, i, payment, m);
         if (years > kLongestScheduleYears)
             return (void)refuse(kPayment, "This payment would take more than 1,000 years to repay the loan.");

@@ -40,7 +40,7 @@ long long ScheduledPayments(double years, int m);
 // Schedules are kept to this many years of payments (a term typed as 99999999 years would never end),
 // to amounts whose cents a double still holds, and to rates no loan comes near.
 inline constexpr int kLongestScheduleYears = 1000;
-inline constexpr double kLargestAmount = 1e13;   // dollars
+inline constexpr double kLargestAmount = 1e13;  // dollars
 inline constexpr double kLargestPercent = 1e9;
 
 using Cells = std::vector<std::vector<std::string>>;  // [row][column], row 0 .. 2 the headings
@@ -79,7 +79,6 @@ private:
     void applyUnknown();
     std::string unknownField() const;
     std::string inputFocus() const;  // the principal field, or the rate when the principal is unknown
-    void leaveRewritten(const char* field, int decimals);
     Loan loanOnScreen();
     void showTables(const Loan& loan);
 

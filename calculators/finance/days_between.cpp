@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "shell/form/calculator.h"
 #include "shell/form/registry.h"
 #include "shell/form/services.h"
 
@@ -28,36 +27,24 @@ form::Control Picker(const char* name, const char* label) {
 
 }  // namespace
 
-TForm19::TForm19() : Form("TForm19", "Days Between Dates") {
-    heading = "DAYS BETWEEN DATES";
-    mdiChild = false;
-    fieldHelpPanel = false;
-
+TForm19::TForm19() : CalendarUtility("TForm19", "Days Between Dates", "DAYS BETWEEN DATES") {
     form::Control subheading = form::Label("subheadinglabel", "Days Between Dates");
     subheading.fontColour = form::colour::Navy;
     add(std::move(subheading));
-    add(Picker("DateTimePicker1", "Enter First Date"));
-    add(Picker("DateTimePicker2", "Enter Second Date"));
+    addPicker(Picker("DateTimePicker1", "Enter First Date"));
+    addPicker(Picker("DateTimePicker2", "Enter Second Date"));
     form::Control include = form::Check("Include_box", "Include Last Day in Count ", {});
     include.fontColour = form::colour::Navy;
     add(std::move(include));
     add(form::Button("calcbutton", "Calculate"));
-
-    // An ordinary edit box out of the tab order, black when current and grey once a date has
-    // changed; flagged as the window's result so hosts know what to show.
     form::Control answer = form::Edit("answer_string", "", {});
-    answer.result = true;
     answer.tabStop = false;
-    add(std::move(answer));
+    addAnswer(std::move(answer));
 
     on("FormCreate", [this] { FormCreate(); });
     on("calcbuttonClick", [this] { calcbuttonClick(); });
     // Ticking or unticking the box counts again at once.
     on("Include_boxClick", [this] { click("calcbutton"); });
-    on("DateTimePicker1Change", [this] { DateTimePickerChange(); });
-    on("DateTimePicker2Change", [this] { DateTimePickerChange(); });
-    onKey("DateTimePicker1", [this](char& key) { DateTimePickerKeyPress("DateTimePicker1", key); });
-    onKey("DateTimePicker2", [this](char& key) { DateTimePickerKeyPress("DateTimePicker2", key); });
 }
 
 void TForm19::FormCreate() {
@@ -67,24 +54,8 @@ void TForm19::FormCreate() {
 }
 
 void TForm19::calcbuttonClick() {
-    const long days = DaysBetween((*this)["DateTimePicker1"].date, (*this)["DateTimePicker2"].date,
-                                  (*this)["Include_box"].checked);
-    setText("answer_string", std::to_string(days));
-    form::Control& answer = (*this)["answer_string"];
-    answer.fontColour = form::colour::Black;
-    (*this)["calcbutton"].caption = form::kCalculateCaption;
-    services().setClipboardText(answer.text);
-}
-
-void TForm19::DateTimePickerChange() {
-    (*this)["calcbutton"].caption = form::kRecalculateCaption;
-    (*this)["answer_string"].fontColour = form::colour::Gray;
-}
-
-void TForm19::DateTimePickerKeyPress(const char* picker, char& key) {
-    if (key != '\r') return;
-    key = 0;
-    setFocus(nextInTabOrder(picker));
+    showAnswer(std::to_string(
+        DaysBetween((*this)["DateTimePicker1"].date, (*this)["DateTimePicker2"].date, (*this)["Include_box"].checked)));
 }
 
 ARVALE_REGISTER_WINDOW(TForm19, "DaysBetweenDates1");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "calculators/finance/tvm.h"
+#include "calculators/finance/unknowns.h"
 #include "core/numbers.h"
 #include "shell/form/casefile.h"
 #include "shell/form/registry.h"
@@ -61,8 +62,8 @@ std::optional<double> StreamAnnualRateForFuture(const Stream& s, double futureVa
 }
 
 std::optional<double> StreamAnnualRateForPresent(const Stream& s, double presentValue, int c, int p) {
-    const std::optional<long double> j = SolvePositiveRate(
-        [&](long double r) { return s.payment * DiscountFactor(r, s.n) * Due(s, r) - presentValue; });
+    const std::optional<long double> j =
+        SolvePositiveRate([&](long double r) { return s.payment * DiscountFactor(r, s.n) * Due(s, r) - presentValue; });
     if (!j) return std::nullopt;
     return Rounded(AnnualRate(*j, c, p));
 }
@@ -83,16 +84,11 @@ constexpr const char* kBox = "assumptionsbox";
 constexpr const char* kBeginning = "Beginning (annuity due)";
 constexpr const char* kEnd = "End (ordinary annuity)";
 
-struct Unknown {
-    const char* button;
-    const char* caption;
-    const char* field;
-};
-constexpr Unknown kUnknowns[] = {{"paymentbutton", "Payment Amount", kPayment},
-                                 {"interestbutton", "Annual Interest Rate", kInterest},
-                                 {"Termbutton", "Term in Years", kTerm},
-                                 {"pvbutton", "Present Value", kPresent},
-                                 {"fvbutton", "Future Value", kFuture}};
+constexpr UnknownButton kUnknowns[] = {{"paymentbutton", "Payment Amount", kPayment},
+                                       {"interestbutton", "Annual Interest Rate", kInterest},
+                                       {"Termbutton", "Term in Years", kTerm},
+                                       {"pvbutton", "Present Value", kPresent},
+                                       {"fvbutton", "Future Value", kFuture}};
 
 struct Frequency {
     const char* item;
@@ -160,12 +156,14 @@ TStream::TStream() : CalculatorForm("TStream", "Time Value of Stream of Payments
     percent.sameRow = true;
     add(std::move(percent));
     add(number(kTerm, "Term in Years"));
-    for (const auto& [name, label, help] : {std::tuple{kPresent, "Present Value", 205}, std::tuple{kFuture, "Future Value", 211}}) {
+    for (const auto& [name, label, help] :
+         {std::tuple{kPresent, "Present Value", 205}, std::tuple{kFuture, "Future Value", 211}}) {
         form::Control c = money(name, label, help);
         c.colour = form::colour::ButtonFace;
         add(std::move(c));
     }
-    for (const auto& [name, label] : {std::pair{kPaymentFrequency, "Payments are Made"}, std::pair{kCompounding, "Interest is Compounded"}}) {
+    for (const auto& [name, label] :
+         {std::pair{kPaymentFrequency, "Payments are Made"}, std::pair{kCompounding, "Interest is Compounded"}}) {
         add(form::DropDown(name, label, kBox, FrequencyItems()));
         setItemIndex(name, 0);
     }
@@ -179,7 +177,7 @@ TStream::TStream() : CalculatorForm("TStream", "Time Value of Stream of Payments
     form::Control unknowns = form::Group("unknownbox", "Unknown Variable");
     unknowns.sameRow = true;  // beside the assumptions
     add(std::move(unknowns));
-    for (const Unknown& u : kUnknowns) add(form::Radio(u.button, u.caption, "unknownbox"));
+    for (const UnknownButton& u : kUnknowns) add(form::Radio(u.button, u.caption, "unknownbox"));
     (*this)["fvbutton"].checked = true;
     firstInput = kPayment;
 
@@ -211,19 +209,18 @@ TStream::TStream() : CalculatorForm("TStream", "Time Value of Stream of Payments
 
     on("calcbuttonClick", [this] { calcbuttonClick(); });
     on("clearbuttonClick", [this] { clearbuttonClick(); });
-    for (const Unknown& u : kUnknowns) on(std::string(u.field) + "Change", [this] { MarkResultsStale(); });
+    for (const UnknownButton& u : kUnknowns) on(std::string(u.field) + "Change", [this] { MarkResultsStale(); });
     for (const char* list : {kPaymentFrequency, kCompounding, kTiming})
         on(std::string(list) + "Change", [this] { MarkResultsStale(); });
     on(std::string(kInterest) + "Exit", [this] { intereststringExit(); });
     on(std::string(kTerm) + "Exit", [this] { termstringExit(); });
-    for (const Unknown& u : kUnknowns) on(std::string(u.button) + "Click", [this] { unknownClick(); });
+    for (const UnknownButton& u : kUnknowns) on(std::string(u.button) + "Click", [this] { unknownClick(); });
     unknownClick();
 }
 
 void TStream::unknownClick() {
     const std::string unknown = unknownField();
-    // The group of buttons is one stop in the tab order, at the checked button.
-    for (const Unknown& u : kUnknowns) (*this)[u.button].tabStop = unknown == u.field;
+    TabStopAtChecked(*this, kUnknowns);
     // Only one of the present and future values is known at a time: choosing either as the unknown
     // empties the other, and the payment is then solved from the one that is left.
     if (unknown == kPayment) (*this)[kPresent].colour = form::colour::White;
@@ -252,28 +249,14 @@ bool TStream::beforeExit(form::Control& c) {
 }
 
 void TStream::intereststringExit() {
-    form::Control& c = (*this)[kInterest];
-    if (!c.edited) return;
-    const double percent = StrToFloat(c.text);
-    c.edited = false;
-    percent_ = percent;
-    setText(kInterest, FormatFixed(percent, 3));
+    if (const std::optional<double> percent = rewriteEditedNumber(kInterest, 3)) percent_ = *percent;
 }
 
 void TStream::termstringExit() {
-    form::Control& c = (*this)[kTerm];
-    if (!c.edited) return;
-    const double years = StrToFloat(c.text);
-    c.edited = false;
-    years_ = years;
-    setText(kTerm, FormatFixed(years, 2));
+    if (const std::optional<double> years = rewriteEditedNumber(kTerm, 2)) years_ = *years;
 }
 
-std::string TStream::unknownField() const {
-    for (const Unknown& u : kUnknowns)
-        if ((*this)[u.button].checked) return u.field;
-    return kFuture;
-}
+std::string TStream::unknownField() const { return CheckedUnknown(*this, kUnknowns); }
 
 void TStream::calcbuttonClick() { solveFor(unknownField()); }
 
@@ -285,11 +268,8 @@ void TStream::solveFor(const std::string& unknown) {
 
     // Every known figure must be on screen: an emptied field is never calculated with a value it no
     // longer shows.
-    for (const char* name : {kPayment, kInterest, kTerm}) {
-        if (unknown == name) continue;
-        const std::string& text = (*this)[name].text;
-        (void)((*this)[name].money ? form::MoneyTextValue(text) : StrToFloat(text));
-    }
+    for (const char* name : {kPayment, kInterest, kTerm})
+        if (unknown != name) (void)shownNumber(name);
     s.payment = amount(kPayment);
     if ((unknown == kInterest || unknown == kTerm) && !(s.payment > 0))
         return (void)refuse(kPayment, "Enter a payment greater than zero.");
@@ -307,8 +287,10 @@ void TStream::solveFor(const std::string& unknown) {
     if (!solvesValue) {
         // The rate and the term read the value from its field, the payment its kept amount.
         value = form::MoneyTextValue((*this)[knownValue].text);
-        if (unknown != kPayment) setAmount(knownValue, value);
-        else value = amount(knownValue);
+        if (unknown != kPayment)
+            setAmount(knownValue, value);
+        else
+            value = amount(knownValue);
     }
 
     if (unknown != kInterest) s.j = PeriodRate(percent_ / 100, c, p);
@@ -325,13 +307,14 @@ void TStream::solveFor(const std::string& unknown) {
                                                        : "Enter a present value greater than zero.");
         const long double interest = static_cast<long double>(value) / (s.atBeginning ? 1 + s.j : 1) * s.j;
         if (!fromFuture && !(interest < s.payment))
-            return (void)refuse(kPayment, "The payment is not more than the interest on the present value, so no term repays it.");
+            return (void)refuse(
+                kPayment, "The payment is not more than the interest on the present value, so no term repays it.");
         const double payments = fromFuture ? StreamPaymentsForFuture(s, value) : StreamPaymentsForPresent(s, value);
         years_ = Checked(payments / p);
         setText(kTerm, FormatFixed(years_, 3));
     } else {
-        const std::optional<double> rate = fromFuture ? StreamAnnualRateForFuture(s, value, c, p)
-                                                      : StreamAnnualRateForPresent(s, value, c, p);
+        const std::optional<double> rate =
+            fromFuture ? StreamAnnualRateForFuture(s, value, c, p) : StreamAnnualRateForPresent(s, value, c, p);
         if (!rate) return (void)refuse(kPayment, "Answer out of range");
         percent_ = *rate * 100;
         setText(kInterest, FormatFixed(percent_, 3));
@@ -342,7 +325,7 @@ void TStream::solveFor(const std::string& unknown) {
 }
 
 void TStream::clearbuttonClick() {
-    for (const Unknown& u : kUnknowns) {
+    for (const UnknownButton& u : kUnknowns) {
         setText(u.field, "");
         (*this)[u.field].amount = 0;
         (*this)[u.field].edited = false;
@@ -356,8 +339,13 @@ void TStream::clearbuttonClick() {
 }
 
 void TStream::reportValues(form::ReportValues& v) {
-    v.fields({{"pmts", kPayment}, {"years", kTerm}, {"pv", kPresent}, {"fv", kFuture}, {"begorend", kTiming},
-              {"made", kPaymentFrequency}, {"compounded", kCompounding}});
+    v.fields({{"pmts", kPayment},
+              {"years", kTerm},
+              {"pv", kPresent},
+              {"fv", kFuture},
+              {"begorend", kTiming},
+              {"made", kPaymentFrequency},
+              {"compounded", kCompounding}});
     v.set("rate", (*this)[kInterest].text + " %");
 }
 

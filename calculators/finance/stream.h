@@ -13,8 +13,8 @@ namespace arvale::calculators {
 
 struct Stream {
     double payment = 0;
-    double j = 0;        // rate per payment period
-    double n = 0;        // number of payments, N x p
+    double j = 0;  // rate per payment period
+    double n = 0;  // number of payments, N x p
     bool atBeginning = false;
 };
 

@@ -1,8 +1,11 @@
 #include "calculators/finance/time_value.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "calculators/finance/unknowns.h"
 #include "core/numbers.h"
 #include "shell/form/registry.h"
 
@@ -14,11 +17,13 @@ long double PeriodGrowth(double i, int m) { return std::log1p(static_cast<long d
 }  // namespace
 
 double SumFutureValue(double presentValue, double i, int m, double years) {
-    return Checked(static_cast<double>(presentValue * std::exp(static_cast<long double>(years) * m * PeriodGrowth(i, m))));
+    return Checked(
+        static_cast<double>(presentValue * std::exp(static_cast<long double>(years) * m * PeriodGrowth(i, m))));
 }
 
 double SumPresentValue(double futureValue, double i, int m, double years) {
-    return Checked(static_cast<double>(futureValue * std::exp(-static_cast<long double>(years) * m * PeriodGrowth(i, m))));
+    return Checked(
+        static_cast<double>(futureValue * std::exp(-static_cast<long double>(years) * m * PeriodGrowth(i, m))));
 }
 
 double SumAnnualPercent(double presentValue, double futureValue, int m, double years) {
@@ -41,12 +46,10 @@ constexpr const char* kInterest = "intereststring";
 constexpr const char* kTerm = "termstring";
 constexpr const char* kBox = "inputbox";
 
-struct Unknown {
-    const char* button;
-    const char* field;
-};
-constexpr Unknown kUnknowns[] = {
-    {"PVButton", kPresent}, {"INTButton", kInterest}, {"FVButton", kFuture}, {"YRSButton", kTerm}};
+constexpr UnknownButton kUnknowns[] = {{"PVButton", "Present Value", kPresent},
+                                       {"INTButton", "Interest Rate", kInterest},
+                                       {"FVButton", "Future Value", kFuture},
+                                       {"YRSButton", "Number of Years", kTerm}};
 
 }  // namespace
 
@@ -66,23 +69,14 @@ TTimeValue::TTimeValue()
     add(form::Group(kBox, ""));
     add(form::Label("notelabel", "Enter Known Variables and Click Unknown Variable ", kBox));
     add(form::Label("helpnotelabel", "(See help screen for instructions)", kBox));
-    const auto unknownRow = [this](const char* button, const char* buttonCaption, form::Control field, int help) {
-        form::Control radio = form::Radio(button, buttonCaption, kBox);
-        radio.radioGroup = "unknown";
-        add(std::move(radio));
-        field.sameRow = true;
-        field.solvable = true;
-        field.helpContext = help;
+    for (const UnknownButton& u : kUnknowns) {
+        const std::string_view name = u.field;
+        form::Control field =
+            name == kPresent || name == kFuture ? form::MoneyEdit(u.field, "", kBox) : form::Edit(u.field, "", kBox);
+        field.helpContext = name == kPresent ? 205 : name == kFuture ? 211 : 42;
         field.text.clear();  // every field starts empty
-        add(std::move(field));
-    };
-    unknownRow("PVButton", "Present Value", form::MoneyEdit(kPresent, "", kBox), 205);
-    unknownRow("INTButton", "Interest Rate", form::Edit(kInterest, "", kBox), 42);
-    form::Control percent = form::Label("percentlabel", "%", kBox);
-    percent.sameRow = true;
-    add(std::move(percent));
-    unknownRow("FVButton", "Future Value", form::MoneyEdit(kFuture, "", kBox), 211);
-    unknownRow("YRSButton", "Number of Years", form::Edit(kTerm, "", kBox), 42);
+        AddUnknownRow(*this, u, std::move(field), name == kInterest);
+    }
     frequency_.add();
     add(form::Button(calcButton, form::kCalculateCaption, kBox));
     form::Control clear = form::Button("clearbutton", "&Clear", kBox);
@@ -118,7 +112,7 @@ TTimeValue::TTimeValue()
     on("FormCreate", [this] { FormCreate(); });
     on("calcbuttonClick", [this] { calcbuttonClick(); });
     on("clearbuttonClick", [this] { clearbuttonClick(); });
-    for (const Unknown& u : kUnknowns) {
+    for (const UnknownButton& u : kUnknowns) {
         on(std::string(u.button) + "Click", [this] { unknownClick(); });
         on(std::string(u.field) + "Change", [this] { MarkResultsStale(); });
     }
@@ -131,18 +125,13 @@ void TTimeValue::FormCreate() {
     applyUnknown();
 }
 
-std::string TTimeValue::unknownField() const {
-    for (const Unknown& u : kUnknowns)
-        if ((*this)[u.button].checked) return u.field;
-    return kFuture;
-}
+std::string TTimeValue::unknownField() const { return CheckedUnknown(*this, kUnknowns); }
 
 // The unknown's field is disabled and silver until a calculation fills it; the others take input.
 void TTimeValue::applyUnknown() {
     const std::string unknown = unknownField();
-    for (const Unknown& u : kUnknowns) {
-        // The group of buttons is one stop in the tab order, at the checked button.
-        (*this)[u.button].tabStop = unknown == u.field;
+    TabStopAtChecked(*this, kUnknowns);
+    for (const UnknownButton& u : kUnknowns) {
         form::Control& f = (*this)[u.field];
         f.enabled = unknown != u.field;
         f.colour = f.enabled ? form::colour::White : form::colour::Silver;
@@ -167,21 +156,11 @@ void TTimeValue::MarkResultsCurrent() {
 }
 
 void TTimeValue::intereststringExit() {
-    form::Control& c = (*this)[kInterest];
-    if (!c.edited) return;
-    const double percent = StrToFloat(c.text);
-    c.edited = false;
-    i_ = percent / 100;
-    setText(kInterest, FormatFixed(percent, 3));
+    if (const std::optional<double> percent = rewriteEditedNumber(kInterest, 3)) i_ = *percent / 100;
 }
 
 void TTimeValue::termstringExit() {
-    form::Control& c = (*this)[kTerm];
-    if (!c.edited) return;
-    const double years = StrToFloat(c.text);
-    c.edited = false;
-    years_ = years;
-    setText(kTerm, FormatFixed(years, 2));
+    if (const std::optional<double> years = rewriteEditedNumber(kTerm, 2)) years_ = *years;
 }
 
 void TTimeValue::calcbuttonClick() {
@@ -189,11 +168,8 @@ void TTimeValue::calcbuttonClick() {
     const std::string unknown = unknownField();
     // Every known figure must be on screen: an emptied field is never calculated with a value it no
     // longer shows.
-    for (const char* name : {kPresent, kInterest, kFuture, kTerm}) {
-        if (unknown == name) continue;
-        const std::string& text = (*this)[name].text;
-        (void)((*this)[name].money ? form::MoneyTextValue(text) : StrToFloat(text));
-    }
+    for (const UnknownButton& u : kUnknowns)
+        if (unknown != u.field) (void)shownNumber(u.field);
     const double pv = amount(kPresent);
     const double fv = amount(kFuture);
     const double i = i_;
@@ -207,8 +183,7 @@ void TTimeValue::calcbuttonClick() {
         if (!(pv > 0)) return (void)refuse(kPresent, "Enter a present value greater than zero.");
         if (!(fv > 0)) return (void)refuse(kFuture, "Enter a future value greater than zero.");
     }
-    if (unknown == kInterest && !(years > 0))
-        return (void)refuse(kTerm, "Enter a number of years greater than zero.");
+    if (unknown == kInterest && !(years > 0)) return (void)refuse(kTerm, "Enter a number of years greater than zero.");
     if (unknown == kTerm && i == 0)
         return (void)refuse(kInterest, "Enter an interest rate: at 0% the present value never grows.");
 

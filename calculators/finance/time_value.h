@@ -12,10 +12,10 @@ namespace arvale::calculators {
 // i is the annual rate as a fraction, compounded m times a year. The window refuses what would
 // fault before asking: a rate of -100 m percent or less, and, for the rate and the years, values that
 // are not above zero.
-double SumFutureValue(double presentValue, double i, int m, double years);   // PV (1 + i/m)^(N m)
-double SumPresentValue(double futureValue, double i, int m, double years);   // FV (1 + i/m)^-(N m)
+double SumFutureValue(double presentValue, double i, int m, double years);              // PV (1 + i/m)^(N m)
+double SumPresentValue(double futureValue, double i, int m, double years);              // FV (1 + i/m)^-(N m)
 double SumAnnualPercent(double presentValue, double futureValue, int m, double years);  // ((FV/PV)^(1/Nm) - 1) m 100
-double SumYears(double presentValue, double futureValue, double i, int m);   // ln(FV/PV) / (m ln(1 + i/m))
+double SumYears(double presentValue, double futureValue, double i, int m);              // ln(FV/PV) / (m ln(1 + i/m))
 
 class TTimeValue : public form::CalculatorForm {
 public:

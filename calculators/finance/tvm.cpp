@@ -51,8 +51,10 @@ std::optional<long double> FindRoot(const std::function<long double(long double)
                 p = s * (2 * half * qa * (qa - r) - (b - a) * (r - 1));
                 q = (qa - 1) * (r - 1) * (s - 1);
             }
-            if (p > 0) q = -q;
-            else p = -p;
+            if (p > 0)
+                q = -q;
+            else
+                p = -p;
             // Accept the step only when it stays well inside the bracket and shrinks fast enough.
             if (2 * p < std::fmin(3 * half * q - std::fabs(tolerance * q), std::fabs(e * q))) {
                 e = d;

@@ -35,7 +35,8 @@ TEST_F(FinanceCli, WorkedValuesOfEachWindow) {
           "compfreq=Monthly"},
          "paymentstring\t$100.00\nintereststring\t5.000\ntermstring\t10.00\npresentvaluestring\t$9,428.14\n"
          "futurevaluestring\t\n"},
-        {{"TForm19", "DateTimePicker1=2016-01-31", "DateTimePicker2=2015-01-31", "Include_box=1"}, "answer_string\t366\n"},
+        {{"TForm19", "DateTimePicker1=2016-01-31", "DateTimePicker2=2015-01-31", "Include_box=1"},
+         "answer_string\t366\n"},
     };
     for (const Case& c : cases) {
         const CliOutcome r = calc(c.args);
@@ -92,8 +93,8 @@ TEST_F(FinanceCli, CaseFilesTravelBetweenRuns) {
     EXPECT_NE(r.out.find("\"Termstring\": \"15.00\", \"paymentstring\": \"$1,880.70\""), std::string::npos) << r.out;
 
     const std::string stream = (dir / "stream.tv2").string();
-    r = calc({"TStream", "paymentstring=100", "intereststring=5", "termstring=10", "PmtFreq=Monthly", "compfreq=Monthly",
-              "--save", stream});
+    r = calc({"TStream", "paymentstring=100", "intereststring=5", "termstring=10", "PmtFreq=Monthly",
+              "compfreq=Monthly", "--save", stream});
     ASSERT_EQ(r.status, 0) << r.err;
     r = calc({"--open", stream});
     EXPECT_NE(r.out.find("futurevaluestring\t$15,528.23\n"), std::string::npos) << r.out;

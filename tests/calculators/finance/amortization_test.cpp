@@ -15,12 +15,12 @@
 #include "shell/form/date.h"
 #include "shell/form/registry.h"
 
-#include "../window_test.h"
+#include "solved_window.h"
 
 namespace {
 
-using arvale::calculators::Amortize;
 using arvale::calculators::AmortizationTables;
+using arvale::calculators::Amortize;
 using arvale::calculators::Cells;
 using arvale::calculators::Loan;
 using arvale::form::Date;
@@ -53,7 +53,8 @@ TEST(LoanFormulas, AgreeWithTheSpreadsheetFunctionsForEveryUnknown) {
         ASSERT_NEAR(c.principal * i / (1 - std::pow(1 + i, -n)), c.payment, 1e-9);  // PMT
         EXPECT_NEAR(arvale::calculators::LoanPayment(c.principal, i, n), c.payment, 1e-9);
         // PV: the principal back from the payment; NPER: the term back.
-        EXPECT_NEAR(arvale::calculators::LoanPrincipal(c.payment, i, n), c.payment * (1 - std::pow(1 + i, -n)) / i, 1e-8);
+        EXPECT_NEAR(arvale::calculators::LoanPrincipal(c.payment, i, n), c.payment * (1 - std::pow(1 + i, -n)) / i,
+                    1e-8);
         EXPECT_NEAR(arvale::calculators::LoanPrincipal(c.payment, i, n), c.principal, 1e-8);
         EXPECT_NEAR(arvale::calculators::LoanYears(c.principal, i, c.payment, c.m),
                     -std::log(1 - i * c.principal / c.payment) / std::log(1 + i) / c.m, 1e-10);
@@ -183,7 +184,8 @@ TEST(Schedule, MonthlyLoanOfJanuary31PaysOnEachMonthsLastDayAndTotalsEachYear) {
               (std::vector<std::string>{"     360", "01/31/2046", "$599.97", "$2.98", "$596.99", "$0.00"}));
     const int last = RowOf(s, "2046 Totals");
     ASSERT_EQ(last, p.back().row + 1);
-    EXPECT_EQ(s[static_cast<std::size_t>(last + 2)], (std::vector<std::string>{"", "", "==========", "==========", "==========", ""}));
+    EXPECT_EQ(s[static_cast<std::size_t>(last + 2)],
+              (std::vector<std::string>{"", "", "==========", "==========", "==========", ""}));
     EXPECT_EQ(s[static_cast<std::size_t>(last + 3)],
               (std::vector<std::string>{"GRAND TOTALS", "", "$215,838.42", "$115,838.44", "$100,000.00", ""}));
     EXPECT_EQ(s.size(), static_cast<std::size_t>(last + 5));
@@ -218,7 +220,8 @@ TEST(Schedule, AnnualPaymentsHaveNoYearlyTotalsAndASummaryOfGrandTotalsAlone) {
     loan.date = {2016, 3, 15};
     const AmortizationTables t = Amortize(loan);
     const Cells& s = t.schedule;
-    EXPECT_EQ(s[3], (std::vector<std::string>{"     1", "03/15/2017", "$7,451.47", "$4,000.00", "$3,451.47", "$46,548.53"}));
+    EXPECT_EQ(s[3],
+              (std::vector<std::string>{"     1", "03/15/2017", "$7,451.47", "$4,000.00", "$3,451.47", "$46,548.53"}));
     EXPECT_EQ(s[12], (std::vector<std::string>{"     10", "03/15/2026", "$7,451.54", "$551.97", "$6,899.57", "$0.00"}));
     EXPECT_EQ(s[13], std::vector<std::string>(6));  // no totals row for the last year
     EXPECT_EQ(s[14][2], "==========");
@@ -266,30 +269,11 @@ TEST(Schedule, RefusesWhatNoScheduleCouldShow) {
 const std::vector<const char*> kFields = {"principalstring", "intereststring", "Termstring", "paymentstring"};
 const std::vector<const char*> kButtons = {"principalbutton", "interestbutton", "termbutton", "paymentbutton"};
 
-class AmortizationWindow : public arvale::test::WindowTest {
+class AmortizationWindow : public arvale::test::SolvedWindowTest {
 protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        open("Tamortform");
-    }
-    Texts fields() { return arvale::test::FieldTexts(w(), kFields); }
+    AmortizationWindow() : SolvedWindowTest("Tamortform", kFields) {}
     const arvale::form::Control& grid(const char* name = "amortgrid") { return w()[name]; }
-    // Calculate is refused with the one message and the focus on the field; nothing on screen changes.
-    void expectRefused(const std::string& message, const char* focus) {
-        const Texts before = fields();
-        const auto revision = grid().revision;
-        messages();
-        w().click("calcbutton");
-        EXPECT_EQ(messages(), Texts{message});
-        EXPECT_EQ(w().focused(), focus);
-        EXPECT_FALSE(w().resultsCurrent());
-        EXPECT_EQ(fields(), before);
-        EXPECT_EQ(grid().revision, revision);
-    }
-    void calculated(const Inputs& inputs) {
-        ASSERT_TRUE(calculate(inputs)) << ::testing::PrintToString(messages());
-        EXPECT_EQ(messages(), Texts{});
-    }
+    void calculated(const Inputs& inputs) { solve("paymentbutton", inputs); }
 };
 
 TEST_F(AmortizationWindow, OpensOnTheInputPageWithThePaymentUnknown) {
@@ -297,7 +281,7 @@ TEST_F(AmortizationWindow, OpensOnTheInputPageWithThePaymentUnknown) {
     EXPECT_EQ(w().heading, "Loan Amortization ");
     EXPECT_EQ(w().helpContext, 144);
     EXPECT_EQ(arvale::form::Registry::instance().findByMenuItem("AmortizationTables1")->className, "Tamortform");
-    EXPECT_EQ(fields(), (Texts{"$0.00", "0", "0", "$0.00"}));
+    EXPECT_EQ(figures(), (Texts{"$0.00", "0", "0", "$0.00"}));
     EXPECT_EQ(w()["freqstring"].items, (std::vector<std::string>{"Annual", "Semiannual", "Quarterly", "Monthly"}));
     EXPECT_EQ(text("freqstring"), "Monthly");
     EXPECT_EQ(w()["DateTimePicker1"].date, (Date{2016, 1, 15}));
@@ -340,9 +324,11 @@ TEST_F(AmortizationWindow, OpensOnTheInputPageWithThePaymentUnknown) {
 }
 
 TEST_F(AmortizationWindow, SolvesEachUnknownOfTheWorkedLoanBackToTheOthers) {
-    calculated({{"principalstring", "100,000"}, {"intereststring", "6"}, {"Termstring", "30"},
+    calculated({{"principalstring", "100,000"},
+                {"intereststring", "6"},
+                {"Termstring", "30"},
                 {"DateTimePicker1", "2016-01-31"}});
-    EXPECT_EQ(fields(), (Texts{"$100,000.00", "6.000", "30.00", "$599.55"}));
+    EXPECT_EQ(figures(), (Texts{"$100,000.00", "6.000", "30.00", "$599.55"}));
     EXPECT_EQ(w()["calcbutton"].caption, "&Calculate");
     EXPECT_TRUE(w()["amort2button"].enabled);
     for (const char* f : kFields) EXPECT_EQ(w()[f].fontColour, colour::Black) << f;
@@ -361,57 +347,60 @@ TEST_F(AmortizationWindow, SolvesEachUnknownOfTheWorkedLoanBackToTheOthers) {
         w().click(b.button);
         w().click("calcbutton");
         EXPECT_EQ(messages(), Texts{});
-        EXPECT_EQ(fields(), b.shown);
+        EXPECT_EQ(figures(), b.shown);
         EXPECT_TRUE(w().resultsCurrent());
     }
 
     // A term solved from a payment is shown to hundredths: =NPER(0.5%, -1000, 100000) / 12 = 11.58.
     open("Tamortform");
-    w().click("termbutton");
-    calculated({{"principalstring", "100000"}, {"intereststring", "6"}, {"paymentstring", "1000"}});
+    solve("termbutton", {{"principalstring", "100000"}, {"intereststring", "6"}, {"paymentstring", "1000"}});
     EXPECT_EQ(text("Termstring"), "11.58");
     EXPECT_EQ(Payments(grid().cells).size(), 139u);
 }
 
 TEST_F(AmortizationWindow, RefusesWhatWouldFaultAndKeepsWhatIsShown) {
     calculated({{"principalstring", "100000"}, {"intereststring", "6"}, {"Termstring", "30"}});
-    struct Refusal {
-        const char* unknown;
-        Inputs inputs;
-        const char* message;
-        const char* focus;
-    };
-    const Refusal refusals[] = {
+    const auto revision = grid().revision;
+    expectRefusals({
         {"paymentbutton", {{"principalstring", "0"}}, "Enter a principal amount greater than zero.", "principalstring"},
-        {"paymentbutton", {{"principalstring", "100000"}, {"intereststring", "0"}}, "Enter an interest rate greater than zero.", "intereststring"},
-        {"paymentbutton", {{"intereststring", "6"}, {"Termstring", "0"}}, "Enter a term greater than zero.", "Termstring"},
+        {"paymentbutton",
+         {{"principalstring", "100000"}, {"intereststring", "0"}},
+         "Enter an interest rate greater than zero.",
+         "intereststring"},
+        {"paymentbutton",
+         {{"intereststring", "6"}, {"Termstring", "0"}},
+         "Enter a term greater than zero.",
+         "Termstring"},
         {"paymentbutton", {{"Termstring", "1001"}}, "Enter a term of no more than 1,000 years.", "Termstring"},
-        {"paymentbutton", {{"Termstring", "30"}, {"principalstring", "10000000000000"}},
-         "Enter an amount below $10,000,000,000,000.00.", "principalstring"},
+        {"paymentbutton",
+         {{"Termstring", "30"}, {"principalstring", "10000000000000"}},
+         "Enter an amount below $10,000,000,000,000.00.",
+         "principalstring"},
         {"principalbutton", {{"paymentstring", "0"}}, "Enter a payment greater than zero.", "paymentstring"},
         // The payment only pays the interest, or the loan takes longer than any schedule shows.
-        {"termbutton", {{"principalstring", "100000"}, {"paymentstring", "500"}},
-         "The payment is not more than the interest on the principal, so the loan is never repaid.", "paymentstring"},
-        {"termbutton", {{"principalstring", "1000000"}, {"intereststring", "0.01"}, {"paymentstring", "8.34"}},
-         "This payment would take more than 1,000 years to repay the loan.", "paymentstring"},
+        {"termbutton",
+         {{"principalstring", "100000"}, {"paymentstring", "500"}},
+         "The payment is not more than the interest on the principal, so the loan is never repaid.",
+         "paymentstring"},
+        {"termbutton",
+         {{"principalstring", "1000000"}, {"intereststring", "0.01"}, {"paymentstring", "8.34"}},
+         "This payment would take more than 1,000 years to repay the loan.",
+         "paymentstring"},
         // No positive rate gives a payment that does not even add up to the principal.
-        {"interestbutton", {{"principalstring", "100000"}, {"Termstring", "30"}, {"paymentstring", "250"}},
-         "Answer out of range", "paymentstring"},
-    };
-    for (const Refusal& r : refusals) {
-        SCOPED_TRACE(r.message);
-        w().click(r.unknown);
-        enter(r.inputs);
-        expectRefused(r.message, r.focus);
-    }
+        {"interestbutton",
+         {{"principalstring", "100000"}, {"Termstring", "30"}, {"paymentstring", "250"}},
+         "Answer out of range",
+         "paymentstring"},
+    });
+    EXPECT_EQ(grid().revision, revision) << "a refused calculation leaves the schedule as it was";
 
     // After Clear the rate and the term are empty: the runtime's conversion message, unless the
     // empty field is the unknown, which is never read.
     w().click("paymentbutton");
     w().click("clearbutton");
-    EXPECT_EQ(fields(), (Texts{"0", "", "", "0"}));
+    EXPECT_EQ(figures(), (Texts{"0", "", "", "0"}));
     EXPECT_EQ(w().focused(), "principalstring");
-    expectRefused("'' is not a valid floating point value", "calcbutton");
+    expectRefusedKeepingFigures("'' is not a valid floating point value", "calcbutton");
     w().click("interestbutton");
     enter({{"principalstring", "100000"}, {"Termstring", "30"}, {"paymentstring", "599.55"}});
     w().click("calcbutton");
@@ -443,7 +432,7 @@ TEST_F(AmortizationWindow, TheUnknownsFieldIsReadOnlyAndAChangeGreysItAndStopsPr
 
     // Leaving a field rewrites it: rates to three decimals, terms to whole years, amounts as money.
     enter({{"intereststring", "6.12345"}, {"Termstring", "29.6"}, {"principalstring", "$1,234.5"}});
-    EXPECT_EQ(fields(), (Texts{"$1,234.50", "6.123", "30", "$599.55"}));
+    EXPECT_EQ(figures(), (Texts{"$1,234.50", "6.123", "30", "$599.55"}));
     w().type("intereststring", "six");
     w().leave("intereststring");
     EXPECT_EQ(messages(), Texts{"'six' is not a valid floating point value"});
@@ -482,14 +471,17 @@ TEST_F(AmortizationWindow, TheSchedulePagesCalculateFirstWhenTheResultsAreStale)
 }
 
 TEST_F(AmortizationWindow, CaseFilesHoldTheLoanAndItsDateAsSixByteReals) {
-    calculated({{"principalstring", "100000"}, {"intereststring", "6"}, {"Termstring", "30"},
+    calculated({{"principalstring", "100000"},
+                {"intereststring", "6"},
+                {"Termstring", "30"},
                 {"DateTimePicker1", "2016-01-31"}});
     auto& saved = w();
     const std::string path = (dir / "loan.amt").string();
     saveCase(saved, path);
     EXPECT_EQ(messages(), Texts{});
     // 31 January 2016 is day 42,400 from 30 December 1899.
-    const std::string expected = arvale::test::FileBytes(writeCase("expected", {212, 100000, 6, 30, 599.55, 12, 42400}, true));
+    const std::string expected =
+        arvale::test::FileBytes(writeCase("expected", {212, 100000, 6, 30, 599.55, 12, 42400}, true));
     EXPECT_EQ(arvale::test::FileBytes(path), expected);
     EXPECT_EQ(services.dialogs.back().filter, "Amortization|*.amt");
 
@@ -498,7 +490,7 @@ TEST_F(AmortizationWindow, CaseFilesHoldTheLoanAndItsDateAsSixByteReals) {
     opened.switchPage("TabbedNotebook1", 1);
     openCase(opened, path);
     EXPECT_EQ(messages(), Texts{});
-    EXPECT_EQ(arvale::test::FieldTexts(opened, kFields), (Texts{"$100,000.00", "6.000", "30.00", "$599.55"}));
+    EXPECT_EQ(figures(opened), (Texts{"$100,000.00", "6.000", "30.00", "$599.55"}));
     EXPECT_EQ(opened["DateTimePicker1"].date, (Date{2016, 1, 31}));
     EXPECT_TRUE(opened.resultsCurrent());
     EXPECT_EQ(opened.focused(), "amortgrid");
@@ -523,11 +515,13 @@ TEST_F(AmortizationWindow, CaseFilesHoldTheLoanAndItsDateAsSixByteReals) {
     EXPECT_EQ(messages(), Texts{"Wrong input for this amortization tables"});
     openCase(other, writeCase("short.amt", {212, 100000, 6}, true));
     EXPECT_EQ(messages(), Texts{"Read beyond end of file"});
-    EXPECT_EQ(arvale::test::FieldTexts(other, kFields), (Texts{"$0.00", "0", "0", "$0.00"}));
+    EXPECT_EQ(figures(other), (Texts{"$0.00", "0", "0", "$0.00"}));
 }
 
 TEST_F(AmortizationWindow, PrintsTheLoanAndTheScheduleChosen) {
-    calculated({{"principalstring", "100000"}, {"intereststring", "6"}, {"Termstring", "30"},
+    calculated({{"principalstring", "100000"},
+                {"intereststring", "6"},
+                {"Termstring", "30"},
                 {"DateTimePicker1", "2016-01-31"}});
     arvale::test::ExpectReportValues(w(), {{"Principal", "$100,000.00"},
                                            {"interest", "6.000  %"},

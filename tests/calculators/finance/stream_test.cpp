@@ -12,7 +12,7 @@
 
 #include "shell/form/registry.h"
 
-#include "../window_test.h"
+#include "solved_window.h"
 
 namespace {
 
@@ -52,18 +52,9 @@ TEST(StreamFormulas, AgreeWithTheClosedForms) {
 const std::vector<const char*> kFields = {"paymentstring", "intereststring", "termstring", "presentvaluestring",
                                           "futurevaluestring"};
 
-class StreamWindow : public arvale::test::WindowTest {
+class StreamWindow : public arvale::test::SolvedWindowTest {
 protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        open("TStream");
-    }
-    Texts fields() { return arvale::test::FieldTexts(w(), kFields); }
-    void solve(const char* button, const Inputs& inputs) {
-        w().click(button);
-        ASSERT_TRUE(calculate(inputs)) << ::testing::PrintToString(messages());
-        EXPECT_EQ(messages(), Texts{});
-    }
+    StreamWindow() : SolvedWindowTest("TStream", kFields) {}
 };
 
 const Inputs kMonthly = {{"PmtFreq", "Monthly"}, {"compfreq", "Monthly"}};
@@ -73,7 +64,7 @@ TEST_F(StreamWindow, OpensWithTheFutureValueUnknownAndEveryFieldEmpty) {
     EXPECT_EQ(w().heading, "PRESENT AND FUTURE VALUE OF A  STREAM OF PAYMENTS");
     EXPECT_EQ(w().helpContext, 213);
     EXPECT_EQ(arvale::form::Registry::instance().findByMenuItem("StreamofPayments1")->className, "TStream");
-    EXPECT_EQ(fields(), (Texts{"", "", "", "", ""}));
+    EXPECT_EQ(figures(), (Texts{"", "", "", "", ""}));
     EXPECT_TRUE(w()["fvbutton"].checked);
     EXPECT_EQ(w()["PmtFreq"].items,
               (std::vector<std::string>{"Annually", "Semiannually", "Quarterly", "Monthly", "Weekly"}));
@@ -97,30 +88,46 @@ TEST_F(StreamWindow, SolvesTheWorkedStreamsForEachUnknown) {
         Texts shown;
     };
     const Case cases[] = {
-        {"future value, end", "fvbutton", {{"paymentstring", "100"}, {"intereststring", "5"}, {"termstring", "10"}},
+        {"future value, end",
+         "fvbutton",
+         {{"paymentstring", "100"}, {"intereststring", "5"}, {"termstring", "10"}},
          {"$100.00", "5.000", "10.00", "", "$15,528.23"}},
-        {"present value, end", "pvbutton", {{"paymentstring", "100"}, {"intereststring", "5"}, {"termstring", "10"}},
+        {"present value, end",
+         "pvbutton",
+         {{"paymentstring", "100"}, {"intereststring", "5"}, {"termstring", "10"}},
          {"$100.00", "5.000", "10.00", "$9,428.14", ""}},
-        {"future value, beginning", "fvbutton",
-         {{"paymentstring", "100"}, {"intereststring", "5"}, {"termstring", "10"}, {"endorbeg", "Beginning (annuity due)"}},
+        {"future value, beginning",
+         "fvbutton",
+         {{"paymentstring", "100"},
+          {"intereststring", "5"},
+          {"termstring", "10"},
+          {"endorbeg", "Beginning (annuity due)"}},
          {"$100.00", "5.000", "10.00", "", "$15,592.93"}},
-        {"payment from the future value", "paymentbutton",
+        {"payment from the future value",
+         "paymentbutton",
          {{"futurevaluestring", "15528.23"}, {"intereststring", "5"}, {"termstring", "10"}},
          {"$100.00", "5.000", "10.00", "", "$15,528.23"}},
-        {"payment from the present value", "paymentbutton",
+        {"payment from the present value",
+         "paymentbutton",
          {{"presentvaluestring", "9428.14"}, {"intereststring", "5"}, {"termstring", "10"}},
          {"$100.00", "5.000", "10.00", "$9,428.14", ""}},
-        {"rate from the future value", "interestbutton",
+        {"rate from the future value",
+         "interestbutton",
          {{"paymentstring", "100"}, {"futurevaluestring", "15528.23"}, {"termstring", "10"}},
          {"$100.00", "5.000", "10.00", "", "$15,528.23"}},
-        {"rate from the present value", "interestbutton",
+        {"rate from the present value",
+         "interestbutton",
          {{"paymentstring", "100"}, {"presentvaluestring", "9428.14"}, {"termstring", "10"}},
          {"$100.00", "5.000", "10.00", "$9,428.14", ""}},
-        {"term from the present value, beginning", "Termbutton",
-         {{"paymentstring", "100"}, {"presentvaluestring", "9467.42"}, {"intereststring", "5"},
+        {"term from the present value, beginning",
+         "Termbutton",
+         {{"paymentstring", "100"},
+          {"presentvaluestring", "9467.42"},
+          {"intereststring", "5"},
           {"endorbeg", "Beginning (annuity due)"}},
          {"$100.00", "5.000", "10.000", "$9,467.42", ""}},
-        {"term from the future value", "Termbutton",
+        {"term from the future value",
+         "Termbutton",
          {{"paymentstring", "100"}, {"futurevaluestring", "15528.23"}, {"intereststring", "5"}},
          {"$100.00", "5.000", "10.000", "", "$15,528.23"}},
     };
@@ -129,13 +136,14 @@ TEST_F(StreamWindow, SolvesTheWorkedStreamsForEachUnknown) {
         open("TStream");
         enter(kMonthly);
         solve(c.unknown, c.inputs);
-        EXPECT_EQ(fields(), c.shown);
+        EXPECT_EQ(figures(), c.shown);
         EXPECT_EQ(w()["calcbutton"].caption, "Calculate");
     }
 
     // $1,000 a year at 6% compounded monthly: 6.1678% a year, 13,285.11 after ten years.
     open("TStream");
-    solve("fvbutton", {{"paymentstring", "1000"}, {"intereststring", "6"}, {"termstring", "10"}, {"compfreq", "Monthly"}});
+    solve("fvbutton",
+          {{"paymentstring", "1000"}, {"intereststring", "6"}, {"termstring", "10"}, {"compfreq", "Monthly"}});
     EXPECT_EQ(text("futurevaluestring"), "$13,285.11");
     // The rate back, as compounded monthly.
     solve("interestbutton", {});
@@ -163,43 +171,41 @@ TEST_F(StreamWindow, OnlyOneOfThePresentAndFutureValuesIsKnown) {
 
 TEST_F(StreamWindow, RefusesWhatWouldFaultOrHasNoAnswer) {
     enter(kMonthly);
-    struct Refusal {
-        const char* unknown;
-        Inputs inputs;
-        const char* message;
-        const char* focus;
-    };
-    const Refusal refusals[] = {
+    expectRefusals({
         // A zero rate has no rate per period to value with.
-        {"fvbutton", {{"paymentstring", "100"}, {"intereststring", "0"}, {"termstring", "10"}},
-         "Enter an annual interest rate greater than zero.", "intereststring"},
+        {"fvbutton",
+         {{"paymentstring", "100"}, {"intereststring", "0"}, {"termstring", "10"}},
+         "Enter an annual interest rate greater than zero.",
+         "intereststring"},
         {"pvbutton", {{"intereststring", "5"}, {"termstring", "0"}}, "Enter a term greater than zero.", "termstring"},
-        {"paymentbutton", {{"termstring", "10"}}, "Enter either a present value or a future value.", "presentvaluestring"},
-        {"Termbutton", {{"paymentstring", "0"}, {"futurevaluestring", "1000"}}, "Enter a payment greater than zero.", "paymentstring"},
-        {"Termbutton", {{"paymentstring", "100"}, {"futurevaluestring", "0"}}, "Enter a future value greater than zero.", "futurevaluestring"},
+        {"paymentbutton",
+         {{"termstring", "10"}},
+         "Enter either a present value or a future value.",
+         "presentvaluestring"},
+        {"Termbutton",
+         {{"paymentstring", "0"}, {"futurevaluestring", "1000"}},
+         "Enter a payment greater than zero.",
+         "paymentstring"},
+        {"Termbutton",
+         {{"paymentstring", "100"}, {"futurevaluestring", "0"}},
+         "Enter a future value greater than zero.",
+         "futurevaluestring"},
         // $40 a month never pays off $10,000 at 5% (its interest is $41.67).
-        {"Termbutton", {{"paymentstring", "40"}, {"presentvaluestring", "10000"}},
-         "The payment is not more than the interest on the present value, so no term repays it.", "paymentstring"},
+        {"Termbutton",
+         {{"paymentstring", "40"}, {"presentvaluestring", "10000"}},
+         "The payment is not more than the interest on the present value, so no term repays it.",
+         "paymentstring"},
         // 120 payments of $100 already exceed a future value of $10,000, and buy more than $12,500.
-        {"interestbutton", {{"paymentstring", "100"}, {"termstring", "10"}, {"futurevaluestring", "10000"}}, "Answer out of range", "paymentstring"},
+        {"interestbutton",
+         {{"paymentstring", "100"}, {"termstring", "10"}, {"futurevaluestring", "10000"}},
+         "Answer out of range",
+         "paymentstring"},
         {"interestbutton", {{"presentvaluestring", "12500"}}, "Answer out of range", "paymentstring"},
-    };
-    for (const Refusal& r : refusals) {
-        SCOPED_TRACE(r.message);
-        w().click(r.unknown);
-        enter(r.inputs);
-        const Texts before = fields();
-        messages();
-        w().click("calcbutton");
-        EXPECT_EQ(messages(), Texts{r.message});
-        EXPECT_EQ(w().focused(), r.focus);
-        EXPECT_EQ(fields(), before);
-        EXPECT_FALSE(w().resultsCurrent());
-    }
+    });
 
     // Clear empties every field: a calculation then reads the runtime's conversion message.
     w().click("clearbutton");
-    EXPECT_EQ(fields(), (Texts{"", "", "", "", ""}));
+    EXPECT_EQ(figures(), (Texts{"", "", "", "", ""}));
     EXPECT_EQ(text("PmtFreq"), "Annually");
     EXPECT_EQ(text("compfreq"), "Annually");
     EXPECT_EQ(w()["calcbutton"].caption, "Recalculate");
@@ -209,15 +215,20 @@ TEST_F(StreamWindow, RefusesWhatWouldFaultOrHasNoAnswer) {
 }
 
 TEST_F(StreamWindow, CaseFilesKeepTheFrequenciesByTheirOldCodes) {
-    solve("fvbutton", {{"paymentstring", "100"}, {"intereststring", "5"}, {"termstring", "10"}, {"PmtFreq", "Monthly"},
-                       {"compfreq", "Quarterly"}, {"endorbeg", "Beginning (annuity due)"}});
+    solve("fvbutton", {{"paymentstring", "100"},
+                       {"intereststring", "5"},
+                       {"termstring", "10"},
+                       {"PmtFreq", "Monthly"},
+                       {"compfreq", "Quarterly"},
+                       {"endorbeg", "Beginning (annuity due)"}});
     const std::string fv = text("futurevaluestring");
     const std::string path = (dir / "stream.tv2").string();
     saveCase(w(), path);
     // Compounding quarterly is 2, payments monthly 4, the beginning of each period 2.
-    EXPECT_EQ(arvale::test::FileBytes(path), arvale::test::FileBytes(writeCase("expected", {2016, 5, 100, 10, 2, 4, 2}, true)));
+    EXPECT_EQ(arvale::test::FileBytes(path),
+              arvale::test::FileBytes(writeCase("expected", {2016, 5, 100, 10, 2, 4, 2}, true)));
     auto& opened = openedCase("TStream", path);
-    EXPECT_EQ(arvale::test::FieldTexts(opened, kFields), (Texts{"$100.00", "5.000", "10", "", fv}));
+    EXPECT_EQ(figures(opened), (Texts{"$100.00", "5.000", "10", "", fv}));
     EXPECT_EQ(opened["endorbeg"].text, "Beginning (annuity due)");
 
     // Every list item by its code; a 52 can only be weekly.
@@ -233,10 +244,10 @@ TEST_F(StreamWindow, CaseFilesKeepTheFrequenciesByTheirOldCodes) {
         EXPECT_EQ(window["PmtFreq"].text, c.item);
         EXPECT_EQ(window["endorbeg"].text, "End (ordinary annuity)");
         saveCase(window, (dir / "again.tv2").string());
-        EXPECT_EQ(arvale::test::FileBytes(dir / "again.tv2"),
-                  arvale::test::FileBytes(writeCase("codes-again", {2016, 5, 100, 10, c.code == 52 ? 12 : c.code,
-                                                                    c.code == 52 ? 12 : c.code, 1},
-                                                    true)));
+        EXPECT_EQ(
+            arvale::test::FileBytes(dir / "again.tv2"),
+            arvale::test::FileBytes(writeCase(
+                "codes-again", {2016, 5, 100, 10, c.code == 52 ? 12 : c.code, c.code == 52 ? 12 : c.code, 1}, true)));
     }
     auto& other = open("TStream");
     openCase(other, writeCase("sum.tv1", {2473, 5, 1000, 10, 1}, true));
@@ -245,7 +256,9 @@ TEST_F(StreamWindow, CaseFilesKeepTheFrequenciesByTheirOldCodes) {
 
 TEST_F(StreamWindow, ReportShowsTheFieldsAsOnScreen) {
     enter(kMonthly);
-    solve("pvbutton", {{"paymentstring", "100"}, {"intereststring", "5"}, {"termstring", "10"},
+    solve("pvbutton", {{"paymentstring", "100"},
+                       {"intereststring", "5"},
+                       {"termstring", "10"},
                        {"endorbeg", "Beginning (annuity due)"}});
     arvale::test::ExpectReportValues(w(), {{"pmts", "$100.00"},
                                            {"made", "Monthly"},

@@ -11,7 +11,7 @@
 
 #include "shell/form/registry.h"
 
-#include "../window_test.h"
+#include "solved_window.h"
 
 namespace {
 
@@ -35,18 +35,9 @@ TEST(SingleSum, AgreesWithTheClosedForms) {
 const std::vector<const char*> kFields = {"presentvaluestring", "intereststring", "futurevaluestring", "termstring"};
 const std::vector<const char*> kButtons = {"PVButton", "INTButton", "FVButton", "YRSButton"};
 
-class SingleSumWindow : public arvale::test::WindowTest {
+class SingleSumWindow : public arvale::test::SolvedWindowTest {
 protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        open("TTimeValue");
-    }
-    Texts fields() { return arvale::test::FieldTexts(w(), kFields); }
-    void solve(const char* button, const Inputs& inputs) {
-        w().click(button);
-        ASSERT_TRUE(calculate(inputs)) << ::testing::PrintToString(messages());
-        EXPECT_EQ(messages(), Texts{});
-    }
+    SingleSumWindow() : SolvedWindowTest("TTimeValue", kFields) {}
 };
 
 TEST_F(SingleSumWindow, OpensWithTheFutureValueUnknownAndEveryFieldEmpty) {
@@ -54,7 +45,7 @@ TEST_F(SingleSumWindow, OpensWithTheFutureValueUnknownAndEveryFieldEmpty) {
     EXPECT_EQ(w().heading, "PRESENT AND FUTURE VALUE OF A SUM CERTAIN ");
     EXPECT_EQ(w().helpContext, 209);
     EXPECT_EQ(arvale::form::Registry::instance().findByMenuItem("FixedSum1")->className, "TTimeValue");
-    EXPECT_EQ(fields(), (Texts{"", "", "", ""}));
+    EXPECT_EQ(figures(), (Texts{"", "", "", ""}));
     EXPECT_TRUE(w()["FVButton"].checked);
     EXPECT_FALSE(w()["futurevaluestring"].enabled);
     EXPECT_EQ(w()["futurevaluestring"].colour, colour::Silver);
@@ -72,7 +63,7 @@ TEST_F(SingleSumWindow, OpensWithTheFutureValueUnknownAndEveryFieldEmpty) {
 TEST_F(SingleSumWindow, SolvesEachUnknownOfTheWorkedSum) {
     // PV 1,000 at 5% for 10 years: 1,628.89 compounded annually, 1,647.01 monthly.
     solve("FVButton", {{"presentvaluestring", "1000"}, {"intereststring", "5"}, {"termstring", "10"}});
-    EXPECT_EQ(fields(), (Texts{"$1,000.00", "5.000", "$1,628.89", "10.00"}));
+    EXPECT_EQ(figures(), (Texts{"$1,000.00", "5.000", "$1,628.89", "10.00"}));
     EXPECT_TRUE(w()["futurevaluestring"].enabled);
     EXPECT_EQ(w()["futurevaluestring"].colour, colour::White);
     EXPECT_EQ(w()["calcbutton"].caption, "Calculate");
@@ -97,7 +88,7 @@ TEST_F(SingleSumWindow, SolvesEachUnknownOfTheWorkedSum) {
 TEST_F(SingleSumWindow, MarkingAnUnknownEmptiesAndDisablesItsField) {
     solve("FVButton", {{"presentvaluestring", "1000"}, {"intereststring", "5"}, {"termstring", "10"}});
     w().click("INTButton");
-    EXPECT_EQ(fields(), (Texts{"$1,000.00", "", "$1,628.89", "10.00"}));
+    EXPECT_EQ(figures(), (Texts{"$1,000.00", "", "$1,628.89", "10.00"}));
     for (std::size_t k = 0; k < kFields.size(); ++k) {
         EXPECT_EQ(w()[kFields[k]].enabled, k != 1) << kFields[k];
         EXPECT_EQ(w()[kFields[k]].colour, k != 1 ? colour::White : colour::Silver) << kFields[k];
@@ -117,35 +108,33 @@ TEST_F(SingleSumWindow, MarkingAnUnknownEmptiesAndDisablesItsField) {
 
 TEST_F(SingleSumWindow, RefusesWhatWouldFaultAndLeavesTheUnknownAsItWas) {
     solve("FVButton", {{"presentvaluestring", "1000"}, {"intereststring", "5"}, {"termstring", "10"}});
-    struct Refusal {
-        const char* unknown;
-        Inputs inputs;
-        const char* message;
-        const char* focus;
-    };
-    const Refusal refusals[] = {
+    expectRefusals({
         // The years of a future value of 0 cannot be found: they stay as they were, with a message.
-        {"YRSButton", {{"presentvaluestring", "1000"}, {"futurevaluestring", "0"}}, "Enter a future value greater than zero.", "futurevaluestring"},
-        {"YRSButton", {{"futurevaluestring", "1628.89"}, {"intereststring", "0"}},
-         "Enter an interest rate: at 0% the present value never grows.", "intereststring"},
-        {"INTButton", {{"presentvaluestring", "0"}, {"termstring", "10"}}, "Enter a present value greater than zero.", "presentvaluestring"},
-        {"INTButton", {{"presentvaluestring", "1000"}, {"termstring", "0"}}, "Enter a number of years greater than zero.", "termstring"},
-        {"FVButton", {{"intereststring", "-100"}, {"termstring", "10"}}, "Enter an interest rate above -100%.", "intereststring"},
-        {"PVButton", {{"freqbox", "Monthly"}, {"intereststring", "-1200"}, {"futurevaluestring", "1000"}},
-         "Enter an interest rate above -1200%.", "intereststring"},
-    };
-    for (const Refusal& r : refusals) {
-        SCOPED_TRACE(r.message);
-        w().click(r.unknown);
-        enter(r.inputs);
-        const Texts before = fields();
-        messages();
-        w().click("calcbutton");
-        EXPECT_EQ(messages(), Texts{r.message});
-        EXPECT_EQ(w().focused(), r.focus);
-        EXPECT_EQ(fields(), before);
-        EXPECT_FALSE(w().resultsCurrent());
-    }
+        {"YRSButton",
+         {{"presentvaluestring", "1000"}, {"futurevaluestring", "0"}},
+         "Enter a future value greater than zero.",
+         "futurevaluestring"},
+        {"YRSButton",
+         {{"futurevaluestring", "1628.89"}, {"intereststring", "0"}},
+         "Enter an interest rate: at 0% the present value never grows.",
+         "intereststring"},
+        {"INTButton",
+         {{"presentvaluestring", "0"}, {"termstring", "10"}},
+         "Enter a present value greater than zero.",
+         "presentvaluestring"},
+        {"INTButton",
+         {{"presentvaluestring", "1000"}, {"termstring", "0"}},
+         "Enter a number of years greater than zero.",
+         "termstring"},
+        {"FVButton",
+         {{"intereststring", "-100"}, {"termstring", "10"}},
+         "Enter an interest rate above -100%.",
+         "intereststring"},
+        {"PVButton",
+         {{"freqbox", "Monthly"}, {"intereststring", "-1200"}, {"futurevaluestring", "1000"}},
+         "Enter an interest rate above -1200%.",
+         "intereststring"},
+    });
 
     // A field emptied as the unknown and then known again is the runtime's conversion message, not
     // the rate it no longer shows.
@@ -161,24 +150,26 @@ TEST_F(SingleSumWindow, RefusesWhatWouldFaultAndLeavesTheUnknownAsItWas) {
 TEST_F(SingleSumWindow, ClearStartsFromOneDollarOfNothing) {
     solve("FVButton", {{"presentvaluestring", "1000"}, {"intereststring", "5"}, {"termstring", "10"}});
     w().click("clearbutton");
-    EXPECT_EQ(fields(), (Texts{"$0.00", "1", "$0.00", "1"}));
+    EXPECT_EQ(figures(), (Texts{"$0.00", "1", "$0.00", "1"}));
     // The cleared figures are the ones calculated with: 1% for a year on the present value entered.
     solve("FVButton", {{"presentvaluestring", "100"}});
     EXPECT_EQ(text("futurevaluestring"), "$101.00");
 }
 
 TEST_F(SingleSumWindow, CaseFilesKeepEverythingButTheFutureValue) {
-    solve("FVButton", {{"presentvaluestring", "1000"}, {"intereststring", "5"}, {"termstring", "10"}, {"freqbox", "Monthly"}});
+    solve("FVButton",
+          {{"presentvaluestring", "1000"}, {"intereststring", "5"}, {"termstring", "10"}, {"freqbox", "Monthly"}});
     const std::string path = (dir / "sum.tv1").string();
     saveCase(w(), path);
     EXPECT_EQ(services.dialogs.back().filter, "Time Value Sum Certain|*.tv1");
-    EXPECT_EQ(arvale::test::FileBytes(path), arvale::test::FileBytes(writeCase("expected", {2473, 5, 1000, 10, 12}, true)));
+    EXPECT_EQ(arvale::test::FileBytes(path),
+              arvale::test::FileBytes(writeCase("expected", {2473, 5, 1000, 10, 12}, true)));
 
     auto& opened = open("TTimeValue");
     openCase(opened, path);
     EXPECT_EQ(services.dialogs.back().filter, "Time Value Money Sum Certain|*.tv1");
     EXPECT_EQ(messages(), Texts{});
-    EXPECT_EQ(arvale::test::FieldTexts(opened, kFields), (Texts{"$1,000.00", "5.000", "$1,647.01", "10"}));
+    EXPECT_EQ(figures(opened), (Texts{"$1,000.00", "5.000", "$1,647.01", "10"}));
     EXPECT_TRUE(opened.resultsCurrent());
 
     // Solving for the present value after opening uses the future value already in the window; a
@@ -188,7 +179,8 @@ TEST_F(SingleSumWindow, CaseFilesKeepEverythingButTheFutureValue) {
     openCase(other, path);
     EXPECT_EQ(messages(), Texts{"'' is not a valid floating point value"});
     EXPECT_FALSE(other.resultsCurrent());
-    solve("FVButton", {{"presentvaluestring", "1000"}, {"intereststring", "5"}, {"termstring", "10"}, {"freqbox", "Monthly"}});
+    solve("FVButton",
+          {{"presentvaluestring", "1000"}, {"intereststring", "5"}, {"termstring", "10"}, {"freqbox", "Monthly"}});
     other.click("PVButton");
     openCase(other, path);
     EXPECT_EQ(messages(), Texts{});
@@ -200,7 +192,8 @@ TEST_F(SingleSumWindow, CaseFilesKeepEverythingButTheFutureValue) {
 }
 
 TEST_F(SingleSumWindow, ReportShowsTheFieldsAsOnScreen) {
-    solve("FVButton", {{"presentvaluestring", "1000"}, {"intereststring", "5"}, {"termstring", "10"}, {"freqbox", "Weekly"}});
+    solve("FVButton",
+          {{"presentvaluestring", "1000"}, {"intereststring", "5"}, {"termstring", "10"}, {"freqbox", "Weekly"}});
     arvale::test::ExpectReportValues(w(), {{"pv", "$1,000.00"},
                                            {"FV", text("futurevaluestring")},
                                            {"interest", "5.000 %"},
