@@ -1,5 +1,6 @@
 #include "calculators/finance/amortization.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -195,17 +196,8 @@ constexpr UnknownButton kUnknowns[] = {{"principalbutton", "Principal Amount", k
                                        {"termbutton", "Term in Years", kTerm},
                                        {"paymentbutton", "Payment", kPayment}};
 
-// Case files keep the loan date as a day number from 30 December 1899; a number above this one
-// counts from 1 January of the year 1 instead (an older way of storing the date).
 constexpr double kOldDayNumbersFrom = 693595;
 constexpr double kOldDayNumberOffset = 693594;
-
-form::Control Page(const char* name, const char* caption) {
-    form::Control page = form::Panel(name, kPages);
-    page.kind = form::ControlKind::Page;
-    page.caption = caption;
-    return page;
-}
 
 form::Control ScheduleGrid(const char* name, const char* page, std::vector<int> widths) {
     form::Control g = form::Grid(name, page);
@@ -231,12 +223,10 @@ Tamortform::Tamortform()
     findMenu("Print1")->items = {{kPrintItems[0], "&Annual Summary", false, true, 0, {}},
                                  {kPrintItems[1], "&Full Schedule", false, true, 0, {}}};
 
-    form::Control pages = form::Panel(kPages);
-    pages.kind = form::ControlKind::Pages;
-    add(std::move(pages));
-    add(Page(kInputPage, "Loan Assumptions"));
-    add(Page(kSchedulePage, "Full Amortization Schedule"));
-    add(Page(kSummaryPage, "Annual Payment Summary"));
+    add(form::Pages(kPages));
+    add(form::Page(kInputPage, "Loan Assumptions", kPages));
+    add(form::Page(kSchedulePage, "Full Amortization Schedule", kPages));
+    add(form::Page(kSummaryPage, "Annual Payment Summary", kPages));
 
     add(form::Label("unknownlabel", "Select unknown variable:", kInputPage));
     // The input page: each field beside the button that makes it the unknown.
@@ -277,15 +267,15 @@ Tamortform::Tamortform()
         {[this] { return floatOf(kTerm); }, [this](double v) { setText(kTerm, FormatFixed(v, 0)); }},
         form::MoneyTextField(*this, kPayment),
         frequency_.caseField(),
-        {[this] { return static_cast<double>(form::SerialDay((*this)[kDate].date)); },
+        // The loan date as a day serial; one above 693,595 counts from 1 January of the year 1 (an
+        // older way of storing it), and a damaged one opens as the nearest date the picker shows.
+        {[this] { return form::DateSerial((*this)[kDate].date); },
          [this](double v) {
              if (v > kOldDayNumbersFrom) v -= kOldDayNumberOffset;
-             // A day number outside the picker's years (a damaged file) leaves the loan date as it was.
              form::Control& picker = (*this)[kDate];
-             if (!(v >= static_cast<double>(form::SerialDay(picker.minDate)) &&
-                   v <= static_cast<double>(form::SerialDay(picker.maxDate))))
-                 return;
-             picker.date = form::FromSerialDay(static_cast<long>(std::floor(v)));
+             const form::Date d = std::clamp(form::DateFromSerial(v), picker.minDate, picker.maxDate);
+             if (d == picker.date) return;
+             picker.date = d;
              MarkResultsStale();
          }},
     };
@@ -480,7 +470,7 @@ void Tamortform::TabbedNotebook1Change() {
         setFocus(inputFocus());
         return;
     }
-    if ((*this)[calcButton].caption == form::kRecalculateCaption) {
+    if ((*this)[calcButton].caption == recalculateCaption) {
         // Calculated on the input page, so that a refusal can put the focus on its field there.
         pages.pageIndex = 0;
         if (!fire(calcButton + "Click") || !resultsCurrent()) return;

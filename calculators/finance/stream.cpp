@@ -136,6 +136,9 @@ TStream::TStream() : CalculatorForm("TStream", "Time Value of Stream of Payments
                  {"BitBtn3", form::FrameAction::Preview, "Preview and Print File"},
                  {"BitBtn6", form::FrameAction::Calculator, "Calculator"},
              });
+    // After a calculation the button reads "Calculate" or "Recalculate", without an accelerator.
+    calculateCaption = "Calculate";
+    recalculateCaption = "Recalculate";
 
     add(form::Group(kBox, "Assumptions"));
     const auto money = [this](const char* name, const char* label, int help) {
@@ -226,17 +229,6 @@ void TStream::unknownClick() {
     if (unknown == kPayment) (*this)[kPresent].colour = form::colour::White;
     if (unknown == kPresent) setText(kFuture, "");
     if (unknown == kFuture) setText(kPresent, "");
-}
-
-// The buttons read "Calculate" and "Recalculate" here, without an accelerator.
-void TStream::MarkResultsStale() {
-    CalculatorForm::MarkResultsStale();
-    (*this)[calcButton].caption = "Recalculate";
-}
-
-void TStream::MarkResultsCurrent() {
-    CalculatorForm::MarkResultsCurrent();
-    (*this)[calcButton].caption = "Calculate";
 }
 
 bool TStream::beforeExit(form::Control& c) {

@@ -39,8 +39,6 @@ std::optional<double> StreamAnnualRateForPresent(const Stream& s, double present
 class TStream : public form::CalculatorForm {
 public:
     TStream();
-    void MarkResultsStale() override;
-    void MarkResultsCurrent() override;
 
 private:
     void reportValues(form::ReportValues& v) override;

@@ -64,6 +64,9 @@ TTimeValue::TTimeValue()
                  {"BitBtn6", form::FrameAction::Calculator, "Calculator"},
              },
              {.previewCaption = "&Preview and print"});
+    // After a calculation the button reads "Calculate" or "Recalculate", without an accelerator.
+    calculateCaption = "Calculate";
+    recalculateCaption = "Recalculate";
     findMenu("Exit1")->caption = "&Exit";
 
     add(form::Group(kBox, ""));
@@ -142,17 +145,6 @@ void TTimeValue::unknownClick() {
     setText(unknownField(), "");
     applyUnknown();
     MarkResultsStale();
-}
-
-// The buttons read "Calculate" and "Recalculate" here, without an accelerator.
-void TTimeValue::MarkResultsStale() {
-    CalculatorForm::MarkResultsStale();
-    (*this)[calcButton].caption = "Recalculate";
-}
-
-void TTimeValue::MarkResultsCurrent() {
-    CalculatorForm::MarkResultsCurrent();
-    (*this)[calcButton].caption = "Calculate";
 }
 
 void TTimeValue::intereststringExit() {

@@ -20,8 +20,6 @@ double SumYears(double presentValue, double futureValue, double i, int m);      
 class TTimeValue : public form::CalculatorForm {
 public:
     TTimeValue();
-    void MarkResultsStale() override;
-    void MarkResultsCurrent() override;
 
 private:
     void reportValues(form::ReportValues& v) override;

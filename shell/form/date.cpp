@@ -84,12 +84,4 @@ Date AddMonths(const Date& d, int months) {
     return Date{year, month, d.day < last ? d.day : last};
 }
 
-namespace {
-constexpr long kSerialDayOf1970 = 25569;  // 1 January 1970 counted from 30 December 1899
-}  // namespace
-
-long SerialDay(const Date& d) { return DaysFromCivil(d) + kSerialDayOf1970; }
-
-Date FromSerialDay(long day) { return CivilFromDays(day - kSerialDayOf1970); }
-
 }  // namespace arvale::form

@@ -34,8 +34,4 @@ std::string ShortDate(const Date& d);   // 1/31/2016, the US short date format
 // on the month's last day when it is shorter: 31 January + 1 month = 28 or 29 February.
 Date AddMonths(const Date& d, int months);
 
-// Dates as the case files store them: a day number counted from 30 December 1899 (day 0).
-long SerialDay(const Date& d);
-Date FromSerialDay(long day);
-
 }  // namespace arvale::form

@@ -496,13 +496,14 @@ TEST_F(AmortizationWindow, CaseFilesHoldTheLoanAndItsDateAsSixByteReals) {
     EXPECT_EQ(opened.focused(), "amortgrid");
     EXPECT_EQ(opened["amortgrid"].cells, saved["amortgrid"].cells);
 
-    // Dates counted from 1 January of the year 1 (above 693,595), and dates no picker holds.
+    // Dates counted from 1 January of the year 1 (above 693,595), and damaged ones, which open as the
+    // nearest date the picker shows.
     struct DateCase {
         double stored;
         Date shown;
     };
     for (const DateCase& d : {DateCase{42400 + 693594, {2016, 1, 31}}, DateCase{42430.75, {2016, 3, 1}},
-                              DateCase{-1e9, {2016, 1, 15}}, DateCase{1e30, {2016, 1, 15}}}) {
+                              DateCase{-1e9, {1900, 1, 1}}, DateCase{1e30, {9999, 12, 31}}}) {
         SCOPED_TRACE(d.stored);
         auto& window = openedCase("Tamortform", writeCase("dated.amt", {212, 1000, 5, 1, 0, 1, d.stored}, true));
         EXPECT_EQ(window["DateTimePicker1"].date, d.shown);
