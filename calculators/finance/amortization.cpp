@@ -47,7 +47,8 @@ std::optional<double> LoanAnnualRate(double principal, double payment, double n,
 long long ScheduledPayments(double years, int m) {
     const long double end = static_cast<long double>(years) * m + 1;
     if (!(end > 1)) return 0;
-    return static_cast<long long>(std::ceil(end)) - 1;  // r = 1, 2, ... while r < end
+    // r = 1, 2, ... while r < end; a term too long for any schedule still gives a count (refused later)
+    return static_cast<long long>(std::ceil(std::min(end, 1e15L))) - 1;
 }
 
 namespace {

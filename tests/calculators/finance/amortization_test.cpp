@@ -258,6 +258,8 @@ TEST(Schedule, RefusesWhatNoScheduleCouldShow) {
     Loan loan = WorkedLoan({2016, 1, 15});
     loan.years = arvale::calculators::kLongestScheduleYears + 1;
     EXPECT_THROW(Amortize(loan), arvale::MathError);
+    loan.years = 1e300;
+    EXPECT_THROW(Amortize(loan), arvale::MathError);
     loan = WorkedLoan({2016, 1, 15});
     loan.principal = 1e20;
     EXPECT_THROW(Amortize(loan), arvale::MathError);
