@@ -296,9 +296,12 @@ Tamortform::Tamortform()
     on(std::string(kTerm) + "Exit", [this] { rewriteEditedNumber(kTerm, 0); });
     on(std::string(kDate) + "Change", [this] { MarkResultsStale(); });
     on(std::string(kPages) + "Change", [this] { TabbedNotebook1Change(); });
-    // The toolbar's button prints the schedule of the page shown: the summary from its own page, the
-    // full schedule otherwise. The File menu's Print offers both.
-    on("BitBtn3Click", [this] { printChosen((*this)[kPages].pageIndex == 2 ? kSummary : kSchedule); });
+    // The toolbar's button pops up the File menu's two Print items beside the toolbar.
+    on("BitBtn3Click", [this] {
+        if (!resultsCurrent()) return;
+        if (const std::optional<std::string> item = services().choosePopupItem(findMenu("Print1")->items, 10, 40))
+            chooseMenu(*item);
+    });
     on(std::string(kPrintItems[0]) + "Click", [this] { printChosen(kSummary); });
     on(std::string(kPrintItems[1]) + "Click", [this] { printChosen(kSchedule); });
 }
@@ -471,6 +474,9 @@ void Tamortform::TabbedNotebook1Change() {
         setFocus(inputFocus());
         return;
     }
+    // The report prints the schedule last looked at, or last chosen from the Print items.
+    printGrid_ = page == 1 ? kSchedule : kSummary;
+    reportDataSets["frxUserDataSet1"] = printGrid_;
     if ((*this)[calcButton].caption == recalculateCaption) {
         // Calculated on the input page, so that a refusal can put the focus on its field there.
         pages.pageIndex = 0;

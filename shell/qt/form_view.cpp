@@ -6,12 +6,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 
 #include "shell/form/form.h"
 #include "shell/form/services.h"
@@ -47,6 +49,24 @@ public:
     void previewReport(const form::ReportJob& job) override {
         view_.bringUpToDate();
         inner_.previewReport(job);
+    }
+    std::optional<std::string> choosePopupItem(const std::vector<form::MenuItem>& items, int x, int y) override {
+        view_.bringUpToDate();
+        QMenu menu(&view_);
+        std::map<QAction*, std::string> names;
+        for (const form::MenuItem& item : items) {
+            if (!item.visible) continue;
+            if (item.caption == "-") {
+                menu.addSeparator();
+                continue;
+            }
+            QAction* action = menu.addAction(QString::fromStdString(item.caption));
+            action->setEnabled(item.enabled);
+            names[action] = item.name;
+        }
+        QAction* chosen = menu.exec(view_.mapToGlobal(QPoint(x, y)));
+        if (!chosen) return std::nullopt;
+        return names[chosen];
     }
     std::chrono::system_clock::time_point now() override { return inner_.now(); }
     bool isOnline() override { return inner_.isOnline(); }

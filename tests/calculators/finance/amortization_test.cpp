@@ -433,7 +433,7 @@ TEST_F(AmortizationWindow, TheUnknownsFieldIsReadOnlyAndAChangeGreysItAndStopsPr
     EXPECT_EQ(w()["principalstring"].fontColour, colour::Black);
 
     // Leaving a field rewrites it: rates to three decimals, terms to whole years, amounts as money.
-    enter({{"intereststring", "6.12345"}, {"Termstring", "29.6"}, {"principalstring", "$1,234.5"}});
+    enter({{"intereststring", "6.1235"}, {"Termstring", "29.6"}, {"principalstring", "$1,234.5"}});
     EXPECT_EQ(figures(), (Texts{"$1,234.50", "6.123", "30", "$599.55"}));
     w().type("intereststring", "six");
     w().leave("intereststring");
@@ -551,10 +551,31 @@ TEST_F(AmortizationWindow, PrintsTheLoanAndTheScheduleChosen) {
     EXPECT_FALSE(arvale::test::Contains(summary, "02/29/2016"));
     w().chooseMenu("FullSchedule1");
     EXPECT_EQ(services.reports.back().dataSets.at("frxUserDataSet1"), &w()["amortgrid"]);
-    // The toolbar's button prints the schedule of the page shown.
-    w().switchPage("TabbedNotebook1", 2);
+    // The toolbar's button pops up the two items beside the toolbar; dismissing the menu prints nothing.
+    services.popupAnswers = {"AnnualSummary1", std::nullopt};
     w().click("BitBtn3");
+    ASSERT_EQ(services.popups.size(), 1u);
+    ASSERT_EQ(services.popups.back().size(), 2u);
+    EXPECT_EQ(services.popups.back()[0].caption, "&Annual Summary");
+    EXPECT_EQ(services.popups.back()[1].caption, "&Full Schedule");
+    ASSERT_EQ(services.reports.size(), 4u);
     EXPECT_EQ(services.reports.back().dataSets.at("frxUserDataSet1"), &w()["annualgrid"]);
+    w().click("BitBtn3");
+    EXPECT_EQ(services.reports.size(), 4u);
+
+    // Without a choice the report prints the schedule last looked at (the command line's way of
+    // asking for the summary).
+    w().switchPage("TabbedNotebook1", 1);
+    EXPECT_EQ(w().reportJob().dataSets.at("frxUserDataSet1"), &w()["amortgrid"]);
+    w().switchPage("TabbedNotebook1", 2);
+    EXPECT_EQ(w().reportJob().dataSets.at("frxUserDataSet1"), &w()["annualgrid"]);
+    EXPECT_EQ(w().frxReport1GetValue("pageheader"), "Annual Summary");
+
+    // A stale loan pops nothing up.
+    w().switchPage("TabbedNotebook1", 0);
+    enter({{"Termstring", "15"}});
+    w().click("BitBtn3");
+    EXPECT_EQ(services.popups.size(), 2u);
 }
 
 }  // namespace

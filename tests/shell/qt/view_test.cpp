@@ -19,6 +19,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/main_window.h"
@@ -686,6 +687,47 @@ private slots:
         QTest::keyClick(Widget<QLineEdit>(v, "agestring1"), Qt::Key_F1);
         QCOMPARE(services.helpShown.size(), std::size_t{1});
         QCOMPARE(services.helpShown.front().second, 20);
+    }
+
+    void aFigureTheWindowWritesIsShownWholeWhateverTheFieldsLimit() {
+        qt::FormView& v = open();
+        auto* term = Widget<QLineEdit>(v, "termlength");  // takes three characters
+        v.form().setText("termlength", "123.456");
+        v.refresh();
+        QCOMPARE(term->text(), QString("123.456"));
+        // Typed, the field keeps to its limit again.
+        term->setFocus();
+        term->selectAll();
+        QTest::keyClicks(term, "98765");
+        QCOMPARE(v.form()["termlength"].text, std::string("987"));
+    }
+
+    void aPopupMenuOpensBesideTheToolbarAndGivesTheItemChosen() {
+        qt::FormView& v = open();
+        const std::vector<form::MenuItem> items = {{"first", "&First", false, true, 0, {}},
+                                                   {"second", "&Second", true, true, 0, {}}};
+        QPoint shownAt;
+        QStringList captions;
+        bool firstEnabled = true;
+        // The menu is modal: it is looked at and answered from inside its own event loop.
+        QTimer::singleShot(100, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            shownAt = menu->pos();
+            for (QAction* a : menu->actions()) captions << a->text();
+            firstEnabled = menu->actions().front()->isEnabled();
+            menu->setActiveAction(menu->actions().back());
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QCOMPARE(v.form().services().choosePopupItem(items, 10, 40), std::optional<std::string>("second"));
+        QCOMPARE(captions, (QStringList{"&First", "&Second"}));
+        QVERIFY(!firstEnabled);
+        QCOMPARE(shownAt, v.mapToGlobal(QPoint(10, 40)));
+
+        QTimer::singleShot(100, [] {
+            if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+        });
+        QCOMPARE(v.form().services().choosePopupItem(items, 10, 40), std::optional<std::string>());
     }
 };
 
