@@ -171,6 +171,22 @@ public:
 };
 ARVALE_REGISTER_WINDOW(TViewControlsForm, "");
 
+// Fields each beside the radio button that marks it, as the windows solved for an unknown have them.
+class TViewUnknownsForm : public CalculatorForm {
+public:
+    TViewUnknownsForm() : CalculatorForm("TViewUnknownsForm", "View Unknowns", 13) {
+        addFrame("Unknowns");
+        add(form::Radio("shortbutton", "Rate", {}));
+        add(form::Edit("ratefield", "", {}, 6)).sameRow = true;
+        add(form::Label("percentlabel", "%", {})).sameRow = true;
+        add(form::Radio("longbutton", "Principal Amount of the Loan", {}));
+        add(form::Edit("principalfield", "", {})).sameRow = true;
+        add(form::Edit("labelled", "Payment Frequency", {}));
+        firstInput = "ratefield";
+    }
+};
+ARVALE_REGISTER_WINDOW(TViewUnknownsForm, "");
+
 // Services that let a test look at the window at the moment a message box would open.
 class WatchingServices : public form::RecordingServices {
 public:
@@ -700,6 +716,19 @@ private slots:
         term->selectAll();
         QTest::keyClicks(term, "98765");
         QCOMPARE(v.form()["termlength"].text, std::string("987"));
+    }
+
+    void fieldsBesideTheirRadioButtonsLineUpWithLabelledFields() {
+        view = std::make_unique<qt::FormView>(form::CreateWindow("TViewUnknownsForm", services));
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        auto x = [&](const char* name) { return view->widgetFor(name)->mapTo(view.get(), QPoint()).x(); };
+        QCOMPARE(x("ratefield"), x("principalfield"));
+        QCOMPARE(x("ratefield"), x("labelled"));
+        // The "%" stays beside its field, not past the widest field of the column.
+        const int afterRate = x("ratefield") + view->widgetFor("ratefield")->width();
+        QVERIFY(x("percentlabel") > afterRate);
+        QVERIFY(x("percentlabel") < afterRate + view->fontMetrics().height());
     }
 
     void aPopupMenuOpensBesideTheToolbarAndGivesTheItemChosen() {
