@@ -15,7 +15,7 @@ bool EnterAndCalculate(Form& form, CliServices& services, const std::vector<form
         const form::Entry& entry = entries[i];
         const int errorsBefore = services.errorCount();
         if (!form::EnterValue(form, entry))
-            throw form::EntryError("'" + entry.name + "' cannot be set now: it is disabled or hidden");
+            throw form::EntryError("'" + entry.name + "' cannot be set now: it is disabled, read-only or hidden");
         if (services.errorCount() > errorsBefore && form.focused() == entry.name) refused = true;
     }
     if (stopped()) return false;

@@ -26,32 +26,19 @@ int NearestAge(const Date& birth, const Date& transaction) {
     return age;
 }
 
-Tcalendar::Tcalendar() : Form("Tcalendar", "Nearest Age Calculator") {
-    heading = "NEAREST AGE CALCULATOR";
-    mdiChild = false;
-    fieldHelpPanel = false;
-
+Tcalendar::Tcalendar() : CalendarUtility("Tcalendar", "Nearest Age Calculator", "NEAREST AGE CALCULATOR") {
     form::Control birth = form::DatePicker("DateTimePicker1", "Enter Birth Date");
     birth.date = Date{1900, 1, 1};
     birth.minDate = Date{1900, 1, 1};
-    add(std::move(birth));
+    addPicker(std::move(birth));
     form::Control transaction = form::DatePicker("DateTimePicker2", "Enter Transaction Date");
     transaction.minDate = Date{1900, 1, 1};
-    add(std::move(transaction));
+    addPicker(std::move(transaction));
     add(form::Button("calcbutton", form::kCalculateCaption));
-
-    // An ordinary edit box, not a calculator's silver result field: it is black when current and
-    // grey once a date has changed. Flagged as the window's result so hosts know what to show.
-    form::Control answer = form::Edit("answer", "Nearest Age", {});
-    answer.result = true;
-    add(std::move(answer));
+    addAnswer(form::Edit("answer", "Nearest Age", {}));
 
     on("FormCreate", [this] { FormCreate(); });
     on("calcbuttonClick", [this] { calcbuttonClick(); });
-    on("DateTimePicker1Change", [this] { DateTimePickerChange(); });
-    on("DateTimePicker2Change", [this] { DateTimePickerChange(); });
-    onKey("DateTimePicker1", [this](char& key) { DateTimePickerKeyPress("DateTimePicker1", key); });
-    onKey("DateTimePicker2", [this](char& key) { DateTimePickerKeyPress("DateTimePicker2", key); });
 }
 
 void Tcalendar::FormCreate() {
@@ -60,23 +47,7 @@ void Tcalendar::FormCreate() {
 }
 
 void Tcalendar::calcbuttonClick() {
-    const int age = NearestAge((*this)["DateTimePicker1"].date, (*this)["DateTimePicker2"].date);
-    setText("answer", std::to_string(age));
-    form::Control& answer = (*this)["answer"];
-    answer.fontColour = form::colour::Black;
-    (*this)["calcbutton"].caption = form::kCalculateCaption;
-    services().setClipboardText(answer.text);
-}
-
-void Tcalendar::DateTimePickerChange() {
-    (*this)["calcbutton"].caption = form::kRecalculateCaption;
-    (*this)["answer"].fontColour = form::colour::Gray;
-}
-
-void Tcalendar::DateTimePickerKeyPress(const char* picker, char& key) {
-    if (key != '\r') return;
-    key = 0;
-    setFocus(nextInTabOrder(picker));
+    showAnswer(std::to_string(NearestAge((*this)["DateTimePicker1"].date, (*this)["DateTimePicker2"].date)));
 }
 
 ARVALE_REGISTER_WINDOW(Tcalendar, "NearestAgeCalculator1");

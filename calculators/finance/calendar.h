@@ -3,8 +3,8 @@
 // birthday, which the actuarial tables are entered by. The answer is left on the clipboard so an
 // age field of a calculator can paste it with a double-click.
 
+#include "calculators/finance/calendar_utility.h"
 #include "shell/form/date.h"
-#include "shell/form/form.h"
 
 namespace arvale::calculators {
 
@@ -14,15 +14,13 @@ namespace arvale::calculators {
 // age, which is returned unchanged.
 int NearestAge(const form::Date& birth, const form::Date& transaction);
 
-class Tcalendar : public form::Form {
+class Tcalendar : public CalendarUtility {
 public:
     Tcalendar();
 
 private:
     void FormCreate();
     void calcbuttonClick();
-    void DateTimePickerChange();
-    void DateTimePickerKeyPress(const char* picker, char& key);
 };
 
 }  // namespace arvale::calculators

@@ -138,6 +138,20 @@ double CalculatorForm::floatOf(std::string_view name) { return StrToFloat((*this
 
 int CalculatorForm::intOf(std::string_view name) { return StrToInt((*this)[name].text); }
 
+double CalculatorForm::shownNumber(std::string_view name) {
+    const Control& c = (*this)[name];
+    return c.money ? MoneyTextValue(c.text) : StrToFloat(c.text);
+}
+
+std::optional<double> CalculatorForm::rewriteEditedNumber(std::string_view name, int decimals) {
+    Control& c = (*this)[name];
+    if (!c.edited) return std::nullopt;
+    const double v = StrToFloat(c.text);
+    c.edited = false;
+    setText(name, FormatFixed(v, decimals));
+    return v;
+}
+
 // Money fields: on leaving an edited field, the first "$" and every "," go, the rest is read as a
 // number and kept, and the field shows it in the currency format.
 std::string StripMoney(std::string text) {
@@ -145,6 +159,8 @@ std::string StripMoney(std::string text) {
     text.erase(std::remove(text.begin(), text.end(), ','), text.end());
     return text;
 }
+
+double MoneyTextValue(const std::string& text) { return StrToFloat(StripMoney(text)); }
 
 bool CalculatorForm::beforeExit(Control& c) {
     if (c.money && c.edited) {

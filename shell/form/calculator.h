@@ -199,6 +199,13 @@ protected:
     // Numbers read from fields the way every handler does (the runtime's conversion messages).
     double floatOf(std::string_view name);
     int intOf(std::string_view name);
+    // The number a field shows, money fields read as money (MoneyTextValue); the runtime's conversion
+    // message when it shows none, an emptied field too.
+    double shownNumber(std::string_view name);
+    // Leaving a number field after an edit: its text read (the runtime's conversion message when it is
+    // no number) and shown again with `decimals` decimals. The number read, or nullopt when the field
+    // was not edited since it was last left.
+    std::optional<double> rewriteEditedNumber(std::string_view name, int decimals);
 
     // A calculator that needs to refresh values after a case file was read (before calculating).
     virtual void afterCaseFileOpened() {}
@@ -236,5 +243,9 @@ private:
     std::vector<ToolButton> toolbar_;
     ChildMenu menuNames_;
 };
+
+// A money field's text read as the windows read it: the first "$" and every "," dropped, the rest a
+// number (the runtime's conversion message when it is not one). "$1,628.89" -> 1628.89.
+double MoneyTextValue(const std::string& text);
 
 }  // namespace arvale::form

@@ -271,6 +271,11 @@ CaseField MoneyField(CalculatorForm& form, std::string name, int decimals) {
             [&form, name, decimals](double v) { form.setAmount(name, v, decimals); }, name};
 }
 
+CaseField MoneyTextField(CalculatorForm& form, std::string name, int decimals) {
+    return {[&form, name] { return MoneyTextValue(form[name].text); },
+            [&form, name, decimals](double v) { form.setAmount(name, v, decimals); }};
+}
+
 CaseField RadioField(CalculatorForm& form, std::vector<std::pair<std::string, int>> codes) {
     return {[&form, codes] {
                 for (const auto& [button, code] : codes)

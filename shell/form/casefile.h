@@ -25,6 +25,10 @@ CaseField FixedField(CalculatorForm& form, std::string name, int decimals);
 // A money field: saves the kept amount, not the text; opening keeps the amount and shows "%m".
 CaseField MoneyField(CalculatorForm& form, std::string name, int decimals = 2);
 
+// A money field saved as the amount its text shows (windows that calculate from the text rather than
+// the kept amount); opening keeps the amount and shows "%m".
+CaseField MoneyTextField(CalculatorForm& form, std::string name, int decimals = 2);
+
 // A radio group stored as a small code. Saving a group with no button checked stores 0; opening a
 // value that is none of the codes leaves the group as it was.
 CaseField RadioField(CalculatorForm& form, std::vector<std::pair<std::string, int>> codes);

@@ -76,4 +76,12 @@ std::string ShortDate(const Date& d) {
     return std::to_string(d.month) + "/" + std::to_string(d.day) + "/" + std::to_string(d.year);
 }
 
+Date AddMonths(const Date& d, int months) {
+    const long index = static_cast<long>(d.year) * 12 + (d.month - 1) + months;
+    const int year = static_cast<int>(index >= 0 ? index / 12 : (index - 11) / 12);
+    const int month = static_cast<int>(index - static_cast<long>(year) * 12) + 1;
+    const int last = DaysInMonth(year, month);
+    return Date{year, month, d.day < last ? d.day : last};
+}
+
 }  // namespace arvale::form

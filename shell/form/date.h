@@ -30,4 +30,8 @@ std::string ToIso(const Date& d);       // 2016-01-31
 std::optional<Date> FromIso(const std::string& text);  // strict yyyy-mm-dd, valid dates only
 std::string ShortDate(const Date& d);   // 1/31/2016, the US short date format
 
+// The date `months` calendar months later (earlier when negative) on the same day of the month, or
+// on the month's last day when it is shorter: 31 January + 1 month = 28 or 29 February.
+Date AddMonths(const Date& d, int months);
+
 }  // namespace arvale::form

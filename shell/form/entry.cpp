@@ -44,13 +44,13 @@ Control* FindControl(Form& form, std::string_view name) {
     return found;
 }
 
-bool IsResultField(const Control& c) { return IsTextField(c) && (c.result || c.readOnly); }
+bool IsResultField(const Control& c) { return IsTextField(c) && (c.result || c.readOnly || c.solvable); }
 
 bool IsInputControl(const Control& c) {
     if (c.toolbar) return false;
     switch (c.kind) {
     case ControlKind::Edit:
-    case ControlKind::ComboBox: return !IsResultField(c);
+    case ControlKind::ComboBox: return c.solvable || !IsResultField(c);
     case ControlKind::DropDownList:
     case ControlKind::RadioButton:
     case ControlKind::CheckBox:
@@ -79,7 +79,9 @@ Entry CheckEntry(Form& form, std::string_view name, const std::string& value) {
     switch (c->kind) {
     case ControlKind::Edit:
     case ControlKind::ComboBox:
-        if (IsResultField(*c)) throw EntryError(what + " is a result field, not an input");
+        // A solvable field is the unknown only for now: whether it can be typed into is known only
+        // once the values before it are in (EnterValue).
+        if (IsResultField(*c) && !c->solvable) throw EntryError(what + " is a result field, not an input");
         // The field would cut a longer value to its width: 4294967296 years would be entered as 42.
         if (c->maxLength > 0 && CharacterCount(value) > static_cast<std::size_t>(c->maxLength))
             throw EntryError(what + " takes at most " + std::to_string(c->maxLength) + " characters, not '" +
@@ -98,6 +100,7 @@ Entry CheckEntry(Form& form, std::string_view name, const std::string& value) {
         const auto date = FromIso(value);
         if (!date) throw EntryError("'" + value + "' is not a date for " + what + " (write yyyy-mm-dd, e.g. 2016-01-31)");
         if (*date < c->minDate) throw EntryError(what + " takes no date before " + ToIso(c->minDate));
+        if (*date > c->maxDate) throw EntryError(what + " takes no date after " + ToIso(c->maxDate));
         return entry;
     }
     case ControlKind::Pages: {
@@ -130,6 +133,7 @@ bool EnterValue(Form& form, const Entry& entry) {
     switch (c.kind) {
     case ControlKind::Edit:
     case ControlKind::ComboBox:
+        if (c.readOnly) return false;  // a solvable field that is the unknown now
         form.type(c.name, value);
         form.leave(c.name);
         break;

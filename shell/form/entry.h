@@ -40,12 +40,13 @@ struct Entry {
 Entry CheckEntry(Form& form, std::string_view name, const std::string& value);
 
 // Enters a checked value as a user would: an edit is typed into and left, a date picked and left,
-// a list item picked, a button clicked. False when the control cannot be reached now (disabled, or hidden by the values
-// entered before it); throws EntryError for a radio button asked to be switched off.
+// a list item picked, a button clicked. False when the control cannot be reached now (disabled,
+// read-only, or hidden by the values entered before it); throws EntryError for a radio button asked
+// to be switched off.
 bool EnterValue(Form& form, const Entry& entry);
 
 // Whether a control holds a result (a read-only answer field) or takes input, as the command line
-// lists them.
+// lists them. A solvable field is both.
 bool IsResultField(const Control& c);
 bool IsInputControl(const Control& c);
 // The value of an input as EnterValue takes it back ("1"/"0" for buttons, ISO for dates).

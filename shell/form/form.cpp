@@ -533,6 +533,7 @@ void Form::setDate(std::string_view name, Date d) {
     moveFocus(c.name, true);
     if (focus_ != c.name) return;
     if (d < c.minDate) d = c.minDate;
+    if (d > c.maxDate) d = c.maxDate;
     if (c.date == d) return;
     c.date = d;
     fire(c.name + "Change");

@@ -51,6 +51,7 @@ inline constexpr std::uint32_t Blue = 16711680;
 inline constexpr std::uint32_t SkyBlue = 15780518;  // window background
 inline constexpr std::uint32_t Navy = 8388608;      // schedule text
 inline constexpr std::uint32_t Red = 255;
+inline constexpr std::uint32_t ButtonFace = 15790320;
 }  // namespace colour
 
 // What a frame button or File menu item does; the names vary from window to window, the view picks
@@ -85,6 +86,9 @@ struct Control {
     bool money = false;    // amount field: keeps `amount` beside the text
     bool ageField = false; // double-click pastes the clipboard
     bool toolbar = false;  // toolbar button (shown as a small picture button with `hint`)
+    // A field the window solves for when it is the chosen unknown (a loan's payment, a future value)
+    // and takes as input otherwise: always shown as a result, entered whenever it is not read-only.
+    bool solvable = false;
     std::optional<FrameAction> frameAction;  // toolbar buttons: what the button does
     std::string editMask;  // edits: an input mask in Qt's notation ("99/99/9999"); empty = free text
     double amount = 0;
@@ -104,6 +108,7 @@ struct Control {
     // Date pickers.
     Date date{};
     Date minDate{1900, 1, 1};
+    Date maxDate{9999, 12, 31};
 
     // Tabbed notebooks.
     int pageIndex = 0;
@@ -222,7 +227,7 @@ public:
     char filterKey(std::string_view name, char key);
     void select(std::string_view name, int index);  // pick an item of a combo or drop-down list
     void selectText(std::string_view name, const std::string& item);
-    void setDate(std::string_view name, Date d);
+    void setDate(std::string_view name, Date d);  // kept within the picker's minDate..maxDate
     void switchPage(std::string_view name, int index);
     // Types into a cell of an editable grid: the cell becomes current and takes the text, then
     // "<grid>SetEditText" fires.

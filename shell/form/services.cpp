@@ -28,6 +28,13 @@ std::optional<std::string> RecordingServices::chooseSaveFile(const FileDialog& d
     return takeFront(saveAnswers);
 }
 
+std::optional<std::string> Services::choosePopupItem(const std::vector<MenuItem>&, int, int) { return std::nullopt; }
+
+std::optional<std::string> RecordingServices::choosePopupItem(const std::vector<MenuItem>& items, int, int) {
+    popups.push_back(items);
+    return takeFront(popupAnswers);
+}
+
 void RecordingServices::previewReport(const ReportJob& job) {
     reports.push_back(job);
     if (onReport) onReport(job);

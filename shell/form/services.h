@@ -56,6 +56,9 @@ public:
     virtual void startCalculator() = 0;
     virtual void showHelp(const std::string& helpFile, int context) = 0;
     virtual void previewReport(const ReportJob& job) = 0;
+    // A menu of `items` popped up x, y pixels from the window's top-left corner: the name of the item
+    // chosen, nullopt when it is dismissed. A host without pop-up menus (the command line) chooses none.
+    virtual std::optional<std::string> choosePopupItem(const std::vector<MenuItem>& items, int x, int y);
 
     virtual std::chrono::system_clock::time_point now() = 0;  // local wall-clock time
     Date today();
@@ -82,6 +85,8 @@ public:
     std::vector<std::optional<std::string>> openAnswers;  // consumed front to back; empty = cancel
     std::vector<std::optional<std::string>> saveAnswers;
     std::vector<FileDialog> dialogs;
+    std::vector<std::optional<std::string>> popupAnswers;  // item names, consumed front to back; empty = dismissed
+    std::vector<std::vector<MenuItem>> popups;             // the items of each menu popped up
     std::vector<std::string> urlsOpened;
     std::vector<std::pair<std::string, int>> helpShown;
     std::vector<ReportJob> reports;
@@ -106,6 +111,7 @@ public:
     void startCalculator() override { ++calculatorStarts; }
     void showHelp(const std::string& file, int context) override { helpShown.emplace_back(file, context); }
     void previewReport(const ReportJob& job) override;
+    std::optional<std::string> choosePopupItem(const std::vector<MenuItem>& items, int x, int y) override;
     std::chrono::system_clock::time_point now() override;
     bool isOnline() override { return online; }
     HttpResult httpGet(const std::string& url) override;

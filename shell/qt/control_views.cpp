@@ -237,6 +237,10 @@ protected:
             edit_->setInputMask(ToQString(c.editMask));
             userEdited_ = true;  // a mask reformats the text
         }
+        // The length limit is for typing: a figure the window writes (a solved rate of 123.456 in a
+        // six-character field) is shown whole, which QLineEdit would otherwise cut.
+        const int limit = c.maxLength > 0 ? std::max(c.maxLength, static_cast<int>(ToQString(c.text).size())) : 0;
+        if (limit > 0 && edit_->maxLength() != limit) edit_->setMaxLength(limit);
         if (userEdited_ || !textShown_ || shownText_ != c.text) {
             const QString text = ToQString(c.text);
             if (edit_->text() != text) edit_->setText(text);
@@ -245,7 +249,6 @@ protected:
             userEdited_ = false;
         }
         if (edit_->isReadOnly() != c.readOnly) edit_->setReadOnly(c.readOnly);
-        if (c.maxLength > 0 && edit_->maxLength() != c.maxLength) edit_->setMaxLength(c.maxLength);
         if (!c.tabStop && edit_->focusPolicy() != Qt::ClickFocus) edit_->setFocusPolicy(Qt::ClickFocus);
         if (c.colour != shownColour_ || c.fontColour != shownFontColour_) {
             shownColour_ = c.colour;

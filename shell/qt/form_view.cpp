@@ -7,12 +7,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 
 #include "shell/form/form.h"
 #include "shell/form/services.h"
@@ -48,6 +50,24 @@ public:
     void previewReport(const form::ReportJob& job) override {
         view_.bringUpToDate();
         inner_.previewReport(job);
+    }
+    std::optional<std::string> choosePopupItem(const std::vector<form::MenuItem>& items, int x, int y) override {
+        view_.bringUpToDate();
+        QMenu menu(&view_);
+        std::map<QAction*, std::string> names;
+        for (const form::MenuItem& item : items) {
+            if (!item.visible) continue;
+            if (item.caption == "-") {
+                menu.addSeparator();
+                continue;
+            }
+            QAction* action = menu.addAction(QString::fromStdString(item.caption));
+            action->setEnabled(item.enabled);
+            names[action] = item.name;
+        }
+        QAction* chosen = menu.exec(view_.mapToGlobal(QPoint(x, y)));
+        if (!chosen) return std::nullopt;
+        return names[chosen];
     }
     std::chrono::system_clock::time_point now() override { return inner_.now(); }
     bool isOnline() override { return inner_.isOnline(); }
@@ -253,7 +273,25 @@ void FormView::layOut(ControlView& view, Placement placement) {
     if (label && label->parentWidget() != st.widget) label->setParent(st.widget);
 
     const bool inline_ = placement == Placement::Inline;
+    const bool field = c.kind == form::ControlKind::Edit || c.kind == form::ControlKind::ComboBox ||
+                       c.kind == form::ControlKind::DropDownList;
+    if (inline_ && field && c.sameRow && st.strip && st.radioStartsRow) {
+        // A radio button that marks the field beside it (the unknown of a loan) stands in the label
+        // column and the field in the field column, so such rows line up like labelled fields.
+        // What follows the field in its row (a "%") stays beside it.
+        st.grid->removeItem(st.strip);
+        st.grid->addLayout(st.strip, st.row, 0, 1, 1);
+        st.strip = new QHBoxLayout;
+        st.strip->setSpacing(fontMetrics().height() / 3);
+        st.strip->addWidget(w);
+        st.strip->addStretch(1);
+        st.grid->addLayout(st.strip, st.row, 1, 1, 1);
+        st.column = 2;
+        st.radioStartsRow = false;
+        return;
+    }
     if (inline_ && c.sameRow && st.strip && st.row >= 0) {
+        st.radioStartsRow = false;
         // Buttons (and radios, labels) in one row sit side by side in the same cell.
         st.strip->insertWidget(st.strip->count() - 1, w);
         return;
@@ -263,6 +301,7 @@ void FormView::layOut(ControlView& view, Placement placement) {
         st.column = 0;
     }
     st.strip = nullptr;
+    st.radioStartsRow = false;
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     if (placement == Placement::Field && label) {
         st.grid->addWidget(label, st.row, st.column, left);
@@ -278,6 +317,7 @@ void FormView::layOut(ControlView& view, Placement placement) {
         st.strip->addWidget(w);
         st.strip->addStretch(1);
         st.grid->addLayout(st.strip, st.row, st.column, 1, span);
+        st.radioStartsRow = st.column == 0 && c.kind == form::ControlKind::RadioButton;
     } else {
         st.grid->addWidget(w, st.row, st.column, 1, span, Qt::AlignTop);
     }

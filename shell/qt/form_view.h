@@ -105,6 +105,7 @@ private:
         int row = -1;
         int column = 0;
         QHBoxLayout* strip = nullptr;  // buttons, radios and labels that share the current cell
+        bool radioStartsRow = false;   // the strip is a lone radio button at the start of its row
     };
     std::map<std::string, ContainerState> containers_;  // "" = window body
     QLabel* heading_ = nullptr;

@@ -251,9 +251,10 @@ QSize GridTable::sizeHint() const {
     const int columns = model() ? model()->columnCount() : 0;
     for (int col = 0; col < columns; ++col) width += columnWidth(col);
     if (columns == 0) width += 5 * horizontalHeader()->defaultSectionSize();
-    // A very wide grid scrolls sideways instead of stretching the window past a screen.
-    width = std::min(width, fontMetrics().averageCharWidth() * 110);
-    const int header = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->sizeHint().height();
+    // A very wide grid scrolls sideways instead of stretching the window past a screen; a loan's
+    // six schedule columns still fit side by side.
+    width = std::min(width, fontMetrics().averageCharWidth() * 170);
+    const int header = horizontalHeader()->isVisible() ? horizontalHeader()->sizeHint().height() : 0;
     const int height = 2 * frameWidth() + header + visibleRows_ * verticalHeader()->defaultSectionSize() +
                        horizontalScrollBar()->sizeHint().height();
     return {width, height};

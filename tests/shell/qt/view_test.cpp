@@ -23,6 +23,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/main_window.h"
@@ -174,6 +175,22 @@ public:
     }
 };
 ARVALE_REGISTER_WINDOW(TViewControlsForm, "");
+
+// Fields each beside the radio button that marks it, as the windows solved for an unknown have them.
+class TViewUnknownsForm : public CalculatorForm {
+public:
+    TViewUnknownsForm() : CalculatorForm("TViewUnknownsForm", "View Unknowns", 13) {
+        addFrame("Unknowns");
+        add(form::Radio("shortbutton", "Rate", {}));
+        add(form::Edit("ratefield", "", {}, 6)).sameRow = true;
+        add(form::Label("percentlabel", "%", {})).sameRow = true;
+        add(form::Radio("longbutton", "Principal Amount of the Loan", {}));
+        add(form::Edit("principalfield", "", {})).sameRow = true;
+        add(form::Edit("labelled", "Payment Frequency", {}));
+        firstInput = "ratefield";
+    }
+};
+ARVALE_REGISTER_WINDOW(TViewUnknownsForm, "");
 
 // Services that let a test look at the window at the moment a message box would open.
 class WatchingServices : public form::RecordingServices {
@@ -751,6 +768,60 @@ private slots:
         QTest::keyClick(Widget<QLineEdit>(v, "agestring1"), Qt::Key_F1);
         QCOMPARE(services.helpShown.size(), std::size_t{1});
         QCOMPARE(services.helpShown.front().second, 20);
+    }
+
+    void aFigureTheWindowWritesIsShownWholeWhateverTheFieldsLimit() {
+        qt::FormView& v = open();
+        auto* term = Widget<QLineEdit>(v, "termlength");  // takes three characters
+        v.form().setText("termlength", "123.456");
+        v.refresh();
+        QCOMPARE(term->text(), QString("123.456"));
+        // Typed, the field keeps to its limit again.
+        term->setFocus();
+        term->selectAll();
+        QTest::keyClicks(term, "98765");
+        QCOMPARE(v.form()["termlength"].text, std::string("987"));
+    }
+
+    void fieldsBesideTheirRadioButtonsLineUpWithLabelledFields() {
+        view = std::make_unique<qt::FormView>(form::CreateWindow("TViewUnknownsForm", services));
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        auto x = [&](const char* name) { return view->widgetFor(name)->mapTo(view.get(), QPoint()).x(); };
+        QCOMPARE(x("ratefield"), x("principalfield"));
+        QCOMPARE(x("ratefield"), x("labelled"));
+        // The "%" stays beside its field, not past the widest field of the column.
+        const int afterRate = x("ratefield") + view->widgetFor("ratefield")->width();
+        QVERIFY(x("percentlabel") > afterRate);
+        QVERIFY(x("percentlabel") < afterRate + view->fontMetrics().height());
+    }
+
+    void aPopupMenuOpensBesideTheToolbarAndGivesTheItemChosen() {
+        qt::FormView& v = open();
+        const std::vector<form::MenuItem> items = {{"first", "&First", false, true, 0, {}},
+                                                   {"second", "&Second", true, true, 0, {}}};
+        QPoint shownAt;
+        QStringList captions;
+        bool firstEnabled = true;
+        // The menu is modal: it is looked at and answered from inside its own event loop.
+        QTimer::singleShot(100, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            shownAt = menu->pos();
+            for (QAction* a : menu->actions()) captions << a->text();
+            firstEnabled = menu->actions().front()->isEnabled();
+            menu->setActiveAction(menu->actions().back());
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QCOMPARE(v.form().services().choosePopupItem(items, 10, 40), std::optional<std::string>("second"));
+        QCOMPARE(captions, (QStringList{"&First", "&Second"}));
+        QVERIFY(!firstEnabled);
+        QCOMPARE(shownAt, v.mapToGlobal(QPoint(10, 40)));
+
+        QTimer::singleShot(100, [] {
+            if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+        });
+        QCOMPARE(v.form().services().choosePopupItem(items, 10, 40), std::optional<std::string>());
     }
 };
 
