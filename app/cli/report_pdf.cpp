@@ -50,6 +50,7 @@ bool WriteReportPdf(const form::ReportJob& job, const std::string& path, std::st
     try {
         report::Bindings bindings;
         bindings.values = job.value;
+        bindings.title = job.title;
         std::vector<std::unique_ptr<report::GridDataSet>> grids;
         for (const auto& [set, grid] : job.dataSets) {
             grids.push_back(std::make_unique<report::GridDataSet>(grid ? grid->cells : std::vector<std::vector<std::string>>{}));

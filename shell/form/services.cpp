@@ -28,6 +28,14 @@ std::optional<std::string> RecordingServices::chooseSaveFile(const FileDialog& d
     return takeFront(saveAnswers);
 }
 
+SaveChanges RecordingServices::askSaveChanges(const std::string& question) {
+    questions.push_back(question);
+    if (saveChangesAnswers.empty()) return SaveChanges::Discard;
+    const SaveChanges answer = saveChangesAnswers.front();
+    saveChangesAnswers.erase(saveChangesAnswers.begin());
+    return answer;
+}
+
 void RecordingServices::previewReport(const ReportJob& job) {
     reports.push_back(job);
     if (onReport) onReport(job);

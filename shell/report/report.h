@@ -138,6 +138,8 @@ struct Bindings {
   ValueHandler values;                      // may be empty: every variable prints empty
   std::map<std::string, DataSet*> dataSets;  // by the exact name the template uses; not owned
   std::chrono::year_month_day today = Today();
+  // The report's title (the preview window's, the PDF's); empty = the template's name.
+  std::string title{};
 
   static std::chrono::year_month_day Today();  // the machine's local date
 };
