@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -22,9 +23,12 @@
 #include "app/main_menu.h"
 #include "app/rate_server_setting.h"
 #include "rates/rate_client.h"
+#include "shell/form/calculator.h"
+#include "shell/form/casefile.h"
 #include "shell/form/registry.h"
 #include "shell/qt/form_view.h"
 #include "shell/qt/qt_services.h"
+#include "shell/qt/user_settings.h"
 
 namespace arvale::app {
 
@@ -32,7 +36,7 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-bool SameClass(const std::string& a, const std::string& b) {
+bool SameText(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
@@ -137,6 +141,7 @@ MainWindow::MainWindow(form::Services* services) {
     connect(area_, &QMdiArea::subWindowActivated, this, &MainWindow::onSubWindowActivated);
 
     buildSubjectMenus();
+    buildWindowMenu();
     showSubjectMenus();
     resize(1171, 524 + menuBar()->sizeHint().height());
 }
@@ -154,6 +159,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::buildSubjectMenus() {
+    QList<QAction*> frameCommands;  // the website and the About box: not calculators
     std::map<std::string, QMenu*> menus;  // by the joined path of captions
     for (const MainMenuEntry& entry : MainMenu()) {
         QMenu* parentMenu = nullptr;
@@ -184,9 +190,11 @@ void MainWindow::buildSubjectMenus() {
             break;
         case MenuCommand::Website:
             connect(action, &QAction::triggered, this, [this] { services_->openUrl(rates::HomePageUrl()); });
+            frameCommands << action;
             break;
         case MenuCommand::About:
             connect(action, &QAction::triggered, this, [this] { showAbout(); });
+            frameCommands << action;
             break;
         case MenuCommand::OpenWindow: {
             // Windows not built into this program stay visible but disabled.
@@ -197,14 +205,149 @@ void MainWindow::buildSubjectMenus() {
         }
         }
     }
+
+    // The same menus in one, for the menu bar of a child: the child's File menu has E&xit.
+    calculatorsMenu_ = new QMenu(tr("&Calculators"), this);
+    calculatorsMenu_->setObjectName(QStringLiteral("calculatorsMenu"));
+    bool separated = false;
+    for (QAction* a : subjectActions_) {
+        if (a == itemActions_["Exit1"]) continue;
+        if (frameCommands.contains(a) && !separated) {
+            calculatorsMenu_->addSeparator();
+            separated = true;
+        }
+        calculatorsMenu_->addAction(a);
+    }
+}
+
+void MainWindow::buildWindowMenu() {
+    windowMenu_ = new QMenu(tr("&Window"), this);
+    windowMenu_->setObjectName(QStringLiteral("windowMenu"));
+    cascadeAction_ = windowMenu_->addAction(tr("&Cascade"), this, [this] { area_->cascadeSubWindows(); });
+    cascadeAction_->setObjectName(QStringLiteral("cascade"));
+    tileAction_ = windowMenu_->addAction(tr("&Tile"), this, [this] { area_->tileSubWindows(); });
+    tileAction_->setObjectName(QStringLiteral("tile"));
+    windowMenu_->addSeparator();
+    connect(windowMenu_, &QMenu::aboutToShow, this, &MainWindow::updateWindowMenu);
+    updateWindowMenu();
+}
+
+QMenu* MainWindow::windowMenu() {
+    updateWindowMenu();
+    return windowMenu_;
+}
+
+void MainWindow::updateWindowMenu() {
+    for (QAction* a : windowActions_) {
+        windowMenu_->removeAction(a);
+        a->deleteLater();
+    }
+    windowActions_.clear();
+    const bool children = !area_->subWindowList().isEmpty();
+    cascadeAction_->setEnabled(children);
+    tileAction_->setEnabled(children);
+    int n = 0;
+    for (qt::FormView* view : openViews()) {
+        ++n;
+        QString title = view->windowTitle();
+        title.replace(QLatin1String("[*]"), view->isWindowModified() ? QStringLiteral("*") : QString());
+        title.replace(u'&', QLatin1String("&&"));
+        const QString caption = n < 10 ? QStringLiteral("&%1 %2").arg(n).arg(title) : title;
+        QAction* a = windowMenu_->addAction(caption);
+        a->setCheckable(true);
+        auto* sub = qobject_cast<QMdiSubWindow*>(view->parentWidget());
+        a->setChecked(sub ? sub == area_->activeSubWindow() : view->isActiveWindow());
+        QPointer<qt::FormView> guard = view;
+        connect(a, &QAction::triggered, this, [this, guard] {
+            if (!guard) return;
+            if (auto* s = qobject_cast<QMdiSubWindow*>(guard->parentWidget())) {
+                if (s->isMinimized()) s->showNormal();
+                area_->setActiveSubWindow(s);
+            } else {
+                guard->raise();
+                guard->activateWindow();
+            }
+        });
+        windowActions_ << a;
+    }
+}
+
+QMenu* MainWindow::fileMenu() {
+    updateRecentFiles();
+    return fileMenu_;
+}
+
+void MainWindow::updateRecentFiles() {
+    if (!fileMenu_) return;
+    for (QAction* a : recentActions_) {
+        fileMenu_->removeAction(a);
+        a->deleteLater();
+    }
+    recentActions_.clear();
+    const QStringList files = qt::RecentCaseFiles();
+    const QList<QAction*> items = fileMenu_->actions();
+    if (files.isEmpty() || items.isEmpty()) return;
+    QAction* before = items.back();  // E&xit stays last
+    auto* separator = new QAction(fileMenu_);
+    separator->setSeparator(true);
+    fileMenu_->insertAction(before, separator);
+    recentActions_ << separator;
+    int n = 0;
+    for (const QString& file : files) {
+        ++n;
+        QString name = QFileInfo(file).fileName();
+        name.replace(u'&', QLatin1String("&&"));
+        auto* a = new QAction(QStringLiteral("&%1 %2").arg(n).arg(name), fileMenu_);
+        a->setObjectName(QStringLiteral("recentFile%1").arg(n));
+        a->setToolTip(file);
+        a->setStatusTip(file);
+        connect(a, &QAction::triggered, this, [this, file] { openRecentCaseFile(file); });
+        fileMenu_->insertAction(before, a);
+        recentActions_ << a;
+    }
+    auto* after = new QAction(fileMenu_);
+    after->setSeparator(true);
+    fileMenu_->insertAction(before, after);
+    recentActions_ << after;
+}
+
+void MainWindow::openRecentCaseFile(const QString& path) {
+    if (!QFileInfo(path).isFile()) {
+        qt::RemoveRecentCaseFile(path);
+        services_->message(form::MessageKind::Error, "The case file " + path.toStdString() + " is no longer there.");
+        return;
+    }
+    const std::string file = path.toStdString();
+    const std::string extension = QFileInfo(path).suffix().toStdString();
+    if (activeView_) {
+        auto* calc = dynamic_cast<form::CalculatorForm*>(&activeView_->form());
+        if (calc && !calc->caseFile.extension.empty() && SameText(calc->caseFile.extension, extension)) {
+            activeView_->run([calc, file] { calc->OpenCaseFile(file); });
+            return;
+        }
+    }
+    const std::optional<std::string> className = form::ClassForCaseFile(file);
+    if (!className) {
+        services_->message(form::MessageKind::Error,
+                           "Arvale cannot tell which calculator " + QFileInfo(path).fileName().toStdString() +
+                               " belongs to.");
+        return;
+    }
+    qt::FormView* view = openWindow(*className);
+    if (!view) return;
+    if (auto* calc = dynamic_cast<form::CalculatorForm*>(&view->form()))
+        view->run([calc, file] { calc->OpenCaseFile(file); });
 }
 
 void MainWindow::showSubjectMenus() {
     if (childMenuHolder_) childMenuHolder_->deleteLater();
     childActions_.clear();
+    fileMenu_ = nullptr;
+    recentActions_.clear();
     activeView_ = nullptr;
     menuBar()->clear();
     for (QAction* a : subjectActions_) menuBar()->addAction(a);
+    menuBar()->addAction(windowMenu_->menuAction());
 }
 
 void MainWindow::addChildMenuItems(QMenu* menu, const std::vector<form::MenuItem>& items) {
@@ -238,8 +381,16 @@ void MainWindow::showChildMenus(qt::FormView* view) {
     auto* holder = new QObject(this);
     childMenuHolder_ = holder;
     QPointer<qt::FormView> guard = view;
+    fileMenu_ = nullptr;
+    bool frameMenusAdded = false;
     for (const form::MenuItem& item : view->form().menu) {
         if (item.caption.empty()) continue;  // items that only reserve a menu group
+        // The calculators and the Window menu follow the child's File menu (its group 0).
+        if (item.group != 0 && !frameMenusAdded) {
+            menuBar()->addAction(calculatorsMenu_->menuAction());
+            menuBar()->addAction(windowMenu_->menuAction());
+            frameMenusAdded = true;
+        }
         QAction* top = nullptr;
         if (item.items.empty()) {
             top = new QAction(Q(item.caption), holder);
@@ -252,11 +403,21 @@ void MainWindow::showChildMenus(qt::FormView* view) {
             connect(holder, &QObject::destroyed, menu, &QObject::deleteLater);
             addChildMenuItems(menu, item.items);
             top = menu->menuAction();
+            if (!fileMenu_ && item.group == 0) {
+                fileMenu_ = menu;
+                recentActions_.clear();  // they went with the last child's File menu
+                connect(menu, &QMenu::aboutToShow, this, &MainWindow::updateRecentFiles);
+            }
         }
         top->setObjectName(Q(item.name));
         childActions_[item.name] = top;
         menuBar()->addAction(top);
     }
+    if (!frameMenusAdded) {
+        menuBar()->addAction(calculatorsMenu_->menuAction());
+        menuBar()->addAction(windowMenu_->menuAction());
+    }
+    updateRecentFiles();
     updateChildMenus();
 }
 
@@ -330,7 +491,9 @@ qt::FormView* MainWindow::openWindow(const std::string& className) {
         area_->setActiveSubWindow(sub);
         if (activeView_ != view) onSubWindowActivated(sub);
     } else {
-        view->setParent(this, Qt::Window);
+        // A window of its own that stays above the frame while it is open (a dialog's place for
+        // the window manager), without holding up the frame.
+        view->setParent(this, Qt::Dialog);
         view->setAttribute(Qt::WA_DeleteOnClose);
         // Layouts settle only once the window is shown; size it to its controls after that.
         view->show();
@@ -345,7 +508,7 @@ qt::FormView* MainWindow::openWindow(const std::string& className) {
 void MainWindow::closeWindows(const std::string& className) {
     const QList<QPointer<qt::FormView>> views = views_;
     for (const QPointer<qt::FormView>& v : views) {
-        if (!v || !SameClass(v->form().className(), className)) continue;
+        if (!v || !SameText(v->form().className(), className)) continue;
         if (auto* sub = qobject_cast<QMdiSubWindow*>(v->parentWidget()))
             sub->close();
         else
@@ -373,10 +536,12 @@ QAction* MainWindow::subjectAction(const std::string& itemName) const {
 }
 
 void MainWindow::showAbout() {
-    auto* box = new AboutBox(this);
+    auto* box = new AboutBox(this, [this](const QString& url) { openUrl(url); });
     box->show();
     CentreOnScreen(box);
 }
+
+void MainWindow::openUrl(const QString& url) { services_->openUrl(url.toStdString()); }
 
 void MainWindow::exitProgram() {
     // Called from inside a window's handler: let the handler finish before the windows go.
@@ -384,6 +549,16 @@ void MainWindow::exitProgram() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Every window holding a changed case asks first; one Cancel keeps the program, and every
+    // window, open.
+    const QList<QPointer<qt::FormView>> asked = views_;
+    for (const QPointer<qt::FormView>& v : asked) {
+        if (!v || v->confirmClose()) continue;
+        for (const QPointer<qt::FormView>& w : asked)
+            if (w) w->forgetCloseAnswer();
+        event->ignore();
+        return;
+    }
     exiting_ = true;
     const QList<QPointer<qt::FormView>> views = views_;
     for (const QPointer<qt::FormView>& v : views)
@@ -394,7 +569,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 // ---- About ----
 
-AboutBox::AboutBox(QWidget* parent) : QWidget(parent, Qt::Dialog) {
+AboutBox::AboutBox(QWidget* parent, std::function<void(const QString&)> openLink) : QWidget(parent, Qt::Dialog) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("About"));
 
@@ -405,17 +580,20 @@ AboutBox::AboutBox(QWidget* parent) : QWidget(parent, Qt::Dialog) {
     icon->setPixmap(ProductArtwork(QSize(120, 86)));
     row->addWidget(icon, 0, Qt::AlignTop);
 
-    const QString home = QString::fromStdString(rates::HomePageUrl());
-    const QString mail = QStringLiteral("arvale@example.org");
+    // No address of anyone's in particular: the rate server this copy uses, which is also where the
+    // rate pages the windows open come from.
+    const QString serverAddress = QString::fromStdString(rates::RateServerBase());
     auto* text = new QLabel(this);
     text->setObjectName(QStringLiteral("aboutText"));
     text->setTextFormat(Qt::RichText);
-    text->setOpenExternalLinks(true);  // the browser and the mail program, through the desktop
     text->setText(QStringLiteral("<p style='font-size:large'><b>Arvale 2016</b></p>"
                                  "<p>Estate, gift and charitable planning calculators.</p>"
-                                 "<p>Arvale project</p>"
-                                 "<p><a href=\"%1\">%1</a><br><a href=\"mailto:%2\">%2</a></p>")
-                      .arg(home.toHtmlEscaped(), mail));
+                                 "<p>Section 7520 rates from the rate server at<br><a href=\"%1\">%2</a></p>")
+                      .arg(QString::fromStdString(rates::HomePageUrl()).toHtmlEscaped(), serverAddress.toHtmlEscaped()));
+    if (openLink)
+        connect(text, &QLabel::linkActivated, this, [openLink](const QString& link) { openLink(link); });
+    else
+        text->setOpenExternalLinks(true);
     row->addWidget(text, 1);
     layout->addLayout(row);
 

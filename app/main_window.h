@@ -1,13 +1,16 @@
 #pragma once
 // The main window: an MDI frame whose menu bar lists every calculator by subject. A calculator
 // opens as a maximized child (the two calendar utilities as windows of their own); while a child
-// is active its own menus ("&File", "&Menu", "&Help") replace the subject menus.
+// is active its own menus ("&File", "&Menu", "&Help") take the place of the subject menus, which
+// stay at hand in one "&Calculators" menu beside them, with the "&Window" menu (cascade, tile and
+// the open windows). The child's File menu lists the recent case files.
 
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QPixmap>
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -60,6 +63,14 @@ public:
 
     // The captions now on the menu bar, in order (what the user sees, merged or not).
     QStringList menuBarCaptions() const;
+    QMenu* calculatorsMenu() const { return calculatorsMenu_; }
+    // The Window menu, brought up to date (its list of open windows).
+    QMenu* windowMenu();
+    // The active child's File menu with its recent case files brought up to date; nullptr without one.
+    QMenu* fileMenu();
+    // Opens a recent case file: in the active window when it is of the file's calculator, else in
+    // a new window of the calculator the file belongs to.
+    void openRecentCaseFile(const QString& path);
     // The subject menu action of a menu item name ("Life1"), for its enabled state.
     QAction* subjectAction(const std::string& itemName) const;
     FrameArea* area() const { return area_; }
@@ -77,6 +88,10 @@ private:
     void onSubWindowActivated(QMdiSubWindow* sub);
     void onViewClosed(qt::FormView* view);
     void exitProgram();
+    void buildWindowMenu();
+    void updateWindowMenu();
+    void updateRecentFiles();
+    void openUrl(const QString& url);
 
     std::unique_ptr<qt::QtServices> ownServices_;
     form::Services* services_ = nullptr;
@@ -87,6 +102,13 @@ private:
     QPointer<QObject> childMenuHolder_;     // owns the merged menus of activeView_
     std::map<std::string, QAction*> childActions_;
     QList<QPointer<qt::FormView>> views_;
+    QMenu* calculatorsMenu_ = nullptr;  // the subject menus, while a child's menus are on the bar
+    QMenu* windowMenu_ = nullptr;
+    QAction* cascadeAction_ = nullptr;
+    QAction* tileAction_ = nullptr;
+    QList<QAction*> windowActions_;     // the open windows, in the Window menu
+    QPointer<QMenu> fileMenu_;          // the active child's File menu
+    QList<QAction*> recentActions_;     // the recent case files in it
     bool exiting_ = false;
 };
 
@@ -94,7 +116,8 @@ private:
 class AboutBox : public QWidget {
     Q_OBJECT
 public:
-    explicit AboutBox(QWidget* parent = nullptr);
+    // `openLink` opens the web address and the rate server's page (with a message when nothing can).
+    explicit AboutBox(QWidget* parent = nullptr, std::function<void(const QString&)> openLink = {});
 };
 
 }  // namespace arvale::app

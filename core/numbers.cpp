@@ -406,11 +406,11 @@ std::size_t Utf8Length(std::string_view s) {
 }
 
 [[noreturn]] void FailInteger(const std::string& text) {
-  throw ConvertError("'" + BriefText(text) + "' is not a valid integer value");
+  throw ConvertError("'" + BriefText(text) + "' is not a valid integer value", text);
 }
 
 [[noreturn]] void FailFloat(const std::string& text) {
-  throw ConvertError("'" + BriefText(text) + "' is not a valid floating point value");
+  throw ConvertError("'" + BriefText(text) + "' is not a valid floating point value", text);
 }
 
 }  // namespace

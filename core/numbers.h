@@ -26,10 +26,20 @@ class RuntimeError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Text that is not a number ("'abc' is not a valid integer value").
+// Text that is not a number ("'abc' is not a valid integer value"). It keeps the text that failed
+// and which string object held it, so a window can tell which of its fields to point at.
 class ConvertError : public RuntimeError {
  public:
   using RuntimeError::RuntimeError;
+  ConvertError(const std::string& message, const std::string& failed)
+      : RuntimeError(message), text_(failed), source_(&failed) {}
+  const std::string& text() const { return text_; }
+  // Compared only, never read through: the string may be gone by the time this is looked at.
+  bool cameFrom(const std::string& s) const { return source_ == &s; }
+
+ private:
+  std::string text_;
+  const std::string* source_ = nullptr;
 };
 
 // Arithmetic faults: division by zero, invalid operation, overflow.

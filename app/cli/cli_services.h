@@ -28,6 +28,8 @@ public:
     void note(const std::string& text);
 
     void message(form::MessageKind kind, const std::string& text) override;
+    // No one to ask: a case is written only where --save says.
+    form::SaveChanges askSaveChanges(const std::string&) override { return form::SaveChanges::Discard; }
     std::string clipboardText() override { return clipboard_; }
     void setClipboardText(const std::string& text) override { clipboard_ = text; }
     std::optional<std::string> chooseOpenFile(const form::FileDialog& dialog) override;

@@ -32,6 +32,7 @@
 #include "core/real48.h"
 #include "core/user_file.h"
 #include "shell/form/calculator.h"
+#include "shell/form/casefile.h"
 #include "shell/form/date.h"
 #include "shell/form/entry.h"
 #include "shell/form/form.h"
@@ -190,40 +191,9 @@ void ListClasses() {
     }
 }
 
-bool SameText(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-// The calculator a case file belongs to, for a command line that names none: the one whose
-// extension the file carries, else the one whose code the file starts with at a width it reads
-// (a case file saved under another name still opens).
+// The calculator a case file belongs to, for a command line that names none.
 std::string ClassForCaseFile(const std::string& path) {
-    using arvale::form::CaseWidth;
-    std::string extension = std::filesystem::path(path).extension().string();
-    if (!extension.empty()) extension.erase(0, 1);
-    unsigned char head[8] = {};
-    ssize_t got = 0;
-    if (const int fd = arvale::OpenRegularFileForReading(path); fd >= 0) {
-        got = ::read(fd, head, sizeof head);
-        ::close(fd);
-    }
-
-    std::vector<std::string> byExtension, byCode;
-    for (const auto& wc : arvale::form::Registry::instance().all()) {
-        const std::unique_ptr<Form> probe = wc.create();  // the layout only; not created
-        const auto* calc = dynamic_cast<const CalculatorForm*>(probe.get());
-        if (!calc || calc->caseFile.extension.empty()) continue;
-        const auto& layout = calc->caseFile;
-        if (SameText(layout.extension, extension)) byExtension.push_back(wc.className);
-        const auto isFirst = [&](double v) { return layout.hasCode() ? v == layout.code : layout.acceptsFirst(v); };
-        const bool asDouble = layout.width != CaseWidth::Real48 && got >= 8 && isFirst(arvale::DecodeDouble(head));
-        const bool asReal48 = layout.width != CaseWidth::Double && got >= 6 && isFirst(arvale::DecodeReal48(head));
-        if (asDouble || asReal48) byCode.push_back(wc.className);
-    }
-    for (const auto* found : {&byExtension, &byCode})
-        if (found->size() == 1) return found->front();
+    if (std::optional<std::string> found = arvale::form::ClassForCaseFile(path)) return *found;
     throw UsageError("cannot tell which calculator '" + path + "' belongs to; name its window class");
 }
 

@@ -56,7 +56,9 @@ void CalculatorForm::addFrame(const std::string& headingText, std::vector<ToolBu
     on(m.save + "Click", [this] { runFrameAction(FrameAction::Save); });
     on(m.preview + "Click", [this] { runFrameAction(FrameAction::Preview); });
     on(m.exit + "Click", [this] { services().exitProgram(); });
-    on(m.menu + "Click", [this] { close(); });
+    on(m.menu + "Click", [this] {
+        if (closeQuery()) close();
+    });
     on(m.help + "Click", [this] { services().showHelp(helpFile, helpContext); });
 }
 
@@ -259,6 +261,8 @@ void CalculatorForm::addResults(std::vector<ResultField> fields, ResultsOptions 
 ReportJob CalculatorForm::reportJob() {
     ReportJob job;
     job.templateName = reportTemplate;
+    job.title = caption;
+    while (!job.title.empty() && job.title.back() == ' ') job.title.pop_back();
     job.value = [this](const std::string& name) { return frxReport1GetValue(name); };
     for (const auto& [set, grid] : reportDataSets) job.dataSets[set] = &(*this)[grid];
     for (const auto& [chart, control] : reportCharts) job.charts[chart] = &(*this)[control];

@@ -168,6 +168,18 @@ public:
     std::string lastCaseFile;
     void OpenCaseFile();
     void SaveCaseFile();
+    // Opens a case file the user chose outside the window's dialog (a recent file), as Open does
+    // after its dialog: asks first when the open case has changed. False when it was not opened.
+    bool OpenCaseFile(const std::string& path);
+    // Whether the inputs differ from the case as it was last opened or saved (false when the window
+    // has no case file open).
+    bool caseModified();
+    // Before the open case would be lost: true to go on. When it has changed the user is asked:
+    // Save calculates and writes the case over its file first, Cancel stops.
+    bool mayLoseCase();
+    bool closeQuery() override { return mayLoseCase(); }
+    std::string title() const override;
+    bool modified() override { return caseModified(); }
     // Reads a case file into the window as Open does, without the dialog; throws the runtime's
     // messages. Returns false when the code did not match (the message has been shown).
     bool openCaseFileAt(const std::string& path);
@@ -233,8 +245,11 @@ private:
     // fields, as Open does: their handlers run.
     void applyCaseValues(const std::vector<double>& read, bool real48, const std::vector<double>& tailFound);
     void runCalculationAfterOpen();
+    void rememberCaseValues();
     bool readingReal48_ = false;
     bool current_ = false;
+    // The stored values of the case as last opened or saved; empty while the window has none.
+    std::vector<double> caseValues_;
     struct OpenedValueCheck {
         std::function<bool(double)> proper;
         std::string message;

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -155,6 +157,49 @@ bool CalculatorForm::openCaseFileAt(const std::string& path) {
     lastCaseFile = path;
     afterCaseFileOpened();
     runCalculationAfterOpen();
+    rememberCaseValues();
+    return true;
+}
+
+void CalculatorForm::rememberCaseValues() {
+    try {
+        caseValues_ = gatherCaseValues();
+    } catch (const std::exception&) {
+        caseValues_.clear();  // a field that does not read as a number: nothing to compare with
+    }
+}
+
+bool CalculatorForm::caseModified() {
+    if (lastCaseFile.empty() || caseValues_.empty()) return false;
+    // An amount typed but not yet left is a change the kept amount does not show yet.
+    for (const auto& c : controls())
+        if (c->money && c->edited) return true;
+    try {
+        return gatherCaseValues() != caseValues_;
+    } catch (const std::exception&) {
+        return true;  // a field no longer holds a number: it was changed
+    }
+}
+
+std::string CalculatorForm::title() const {
+    if (lastCaseFile.empty()) return caption;
+    std::string shown = caption;
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    return shown + " - " + std::filesystem::path(lastCaseFile).filename().string();
+}
+
+bool CalculatorForm::mayLoseCase() {
+    if (!caseModified()) return true;
+    const std::string path = lastCaseFile;
+    switch (services().askSaveChanges("Save the changes to " + std::filesystem::path(path).filename().string() + "?")) {
+    case SaveChanges::Discard: return true;
+    case SaveChanges::Cancel: return false;
+    case SaveChanges::Save: break;
+    }
+    // A case is saved calculated, as the Save command saves it.
+    if (!calculate()) return false;
+    if (!guarded([&] { saveCaseFileAt(path); })) return false;
+    services().caseFileUsed(path);
     return true;
 }
 
@@ -182,16 +227,21 @@ void CalculatorForm::runCalculationAfterOpen() {
 }
 
 void CalculatorForm::OpenCaseFile() {
-    guarded([&] {
-        FileDialog d;
-        d.filter = caseFile.filter;
-        d.defaultExt = caseFile.extension;
-        d.initialName = caseFile.initialName.empty() ? "*." + caseFile.extension : caseFile.initialName;
-        d.confirmOverwrite = false;
-        const std::optional<std::string> path = services().chooseOpenFile(d);
-        if (!path) return;
-        openCaseFileAt(*path);
-    });
+    FileDialog d;
+    d.filter = caseFile.filter;
+    d.defaultExt = caseFile.extension;
+    d.initialName = caseFile.initialName.empty() ? "*." + caseFile.extension : caseFile.initialName;
+    d.confirmOverwrite = false;
+    const std::optional<std::string> path = services().chooseOpenFile(d);
+    if (path) OpenCaseFile(*path);
+}
+
+bool CalculatorForm::OpenCaseFile(const std::string& path) {
+    if (!mayLoseCase()) return false;
+    bool opened = false;
+    guarded([&] { opened = openCaseFileAt(path); });
+    if (opened) services().caseFileUsed(path);
+    return opened;
 }
 
 // ---- save ----
@@ -228,9 +278,24 @@ void CalculatorForm::writeCaseFile(const std::string& path, const std::vector<do
 }
 
 void CalculatorForm::saveCaseFileAt(const std::string& path) {
-    writeCaseFile(path, gatherCaseValues());
+    std::vector<double> values = gatherCaseValues();
+    writeCaseFile(path, values);
     lastCaseFile = path;
+    caseValues_ = std::move(values);
 }
+
+namespace {
+// A name a file can have, from the window's caption: the characters file systems refuse go.
+std::string ProposedName(const std::string& caption, const std::string& extension) {
+    std::string name;
+    for (char ch : caption)
+        if (std::string_view("/\\:*?\"<>|").find(ch) == std::string_view::npos) name += ch;
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    name.erase(0, std::min(name.find_first_not_of(' '), name.size()));
+    if (name.empty()) name = "case";
+    return name + "." + extension;
+}
+}  // namespace
 
 void CalculatorForm::SaveCaseFile() {
     guarded([&] {
@@ -243,10 +308,14 @@ void CalculatorForm::SaveCaseFile() {
         else if (caseFile.saveInitialName)
             d.initialName = caseFile.initialName.empty() ? "*." + caseFile.extension : caseFile.initialName;
         d.confirmOverwrite = true;
+        // The case's own file, else a name made from the window's caption.
+        d.proposedName = lastCaseFile.empty() ? ProposedName(caption, caseFile.extension) : lastCaseFile;
         const std::optional<std::string> path = services().chooseSaveFile(d);
         if (!path) return;
         writeCaseFile(*path, values);
         lastCaseFile = *path;
+        caseValues_ = values;
+        services().caseFileUsed(*path);
     });
 }
 
@@ -342,6 +411,38 @@ CaseField UnusedCaseValue() {
 
 CaseField ValueField(double& member) {
     return {[&member] { return member; }, [&member](double v) { member = v; }};
+}
+
+std::optional<std::string> ClassForCaseFile(const std::string& path) {
+    auto sameText = [](const std::string& a, const std::string& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               });
+    };
+    std::string extension = std::filesystem::path(path).extension().string();
+    if (!extension.empty()) extension.erase(0, 1);
+    std::vector<unsigned char> head;
+    try {
+        head = ReadHead(path, 8);
+    } catch (const RuntimeError&) {
+        // Unreadable: the extension alone decides.
+    }
+
+    std::vector<std::string> byExtension, byCode;
+    for (const auto& wc : Registry::instance().all()) {
+        const std::unique_ptr<Form> probe = wc.create();  // the layout only; not created
+        const auto* calc = dynamic_cast<const CalculatorForm*>(probe.get());
+        if (!calc || calc->caseFile.extension.empty()) continue;
+        const CaseFileLayout& layout = calc->caseFile;
+        if (sameText(layout.extension, extension)) byExtension.push_back(wc.className);
+        const auto isFirst = [&](double v) { return layout.hasCode() ? v == layout.code : layout.acceptsFirst(v); };
+        const bool asDouble = layout.width != CaseWidth::Real48 && head.size() >= 8 && isFirst(DecodeDouble(head.data()));
+        const bool asReal48 = layout.width != CaseWidth::Double && head.size() >= 6 && isFirst(DecodeReal48(head.data()));
+        if (asDouble || asReal48) byCode.push_back(wc.className);
+    }
+    for (const auto* found : {&byExtension, &byCode})
+        if (found->size() == 1) return found->front();
+    return std::nullopt;
 }
 
 }  // namespace arvale::form

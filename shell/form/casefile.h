@@ -7,6 +7,7 @@
 //                      RadioField(*this, {{"termofyearsbutton", 1}, {"combobutton", 2}, {"lifebutton", 3}}),
 //                      ValueField(m_)};
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,5 +54,10 @@ CaseField WholeNumberField(CalculatorForm& form, std::string name);
 
 // A value saved as 0 and ignored on opening, for a window without that input.
 CaseField UnusedCaseValue();
+
+// The registered calculator a case file belongs to: the one whose extension the file carries, else
+// the one whose code the file starts with at a width it reads (a case saved under another name
+// still opens). Nothing when no calculator, or more than one, claims it.
+std::optional<std::string> ClassForCaseFile(const std::string& path);
 
 }  // namespace arvale::form

@@ -1,7 +1,9 @@
 #include "shell/form/form.h"
 
 #include <algorithm>
+#include <cctype>
 #include <stdexcept>
+#include <utility>
 
 #include "core/numbers.h"
 #include "shell/form/services.h"
@@ -81,6 +83,11 @@ Control* Form::find(std::string_view name) {
 
 const Control* Form::find(std::string_view name) const {
     auto it = index_.find(name);
+    return it == index_.end() ? nullptr : controls_[it->second].get();
+}
+
+const Control* Form::find(std::string_view name) const {
+    auto it = index_.find(std::string(name));
     return it == index_.end() ? nullptr : controls_[it->second].get();
 }
 
@@ -166,8 +173,20 @@ bool Form::guarded(const std::function<void()>& body) {
     }
     ++depth_;
     bool completed = true;
+    bool leaving = false;
     try {
         body();
+    } catch (const ConvertError& e) {
+        // A number the handler could not read: the message is about a field, so it names an empty
+        // one and the focus goes to it with its text selected, ready to be typed over.
+        completed = false;
+        leaving = !exiting_.empty();
+        Control* field = fieldOf(e);
+        exiting_.clear();
+        std::string text = e.what();
+        if (field && IsBlank(e.text())) text = EmptyFieldMessage(*field, text);
+        if (field) pointAt_ = field->name;
+        if (services_) services_->message(MessageKind::Error, text);
     } catch (const std::exception& e) {
         completed = false;
         exiting_.clear();
@@ -177,8 +196,34 @@ bool Form::guarded(const std::function<void()>& body) {
         throw;
     }
     --depth_;
+    if (!pointAt_.empty()) {
+        const std::string target = std::exchange(pointAt_, {});
+        if (Control* field = find(target)) {
+            ++field->selectRequests;
+            // Leaving a field, the focus stays in it anyway (moveFocus puts it back); otherwise it
+            // moves there now, as a field check's refusal moves it.
+            if (!leaving && focus_ != target) guarded([&] { setFocus(target); });
+        }
+    }
     notify();
     return completed;
+}
+
+Control* Form::fieldOf(const ConvertError& fault) {
+    auto input = [this](const Control& c) {
+        return (c.kind == ControlKind::Edit || c.kind == ControlKind::ComboBox) && !c.readOnly && !c.result &&
+               isUsable(c);
+    };
+    // The text of a control the user cannot reach now (a hidden field) is no field to point at.
+    for (const auto& c : controls_)
+        if (fault.cameFrom(c->text)) return input(*c) ? c.get() : nullptr;
+    // Read from a copy: the field that holds the same text, the focused one before the others.
+    if (Control* f = find(focus_); f && input(*f) && f->text == fault.text()) return f;
+    for (const auto& c : controls_)
+        if (input(*c) && c->text == fault.text()) return c.get();
+    // A money field reads its text without the "$" and the commas: the fault came from leaving it.
+    if (Control* f = find(exiting_); f && input(*f)) return f;
+    return nullptr;
 }
 
 bool Form::fire(const std::string& handlerName) {
@@ -584,6 +629,45 @@ void Form::pressF1() {
 }
 
 bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
+
+std::string FieldName(const Control& c) {
+    // The label's words, without accelerators, padding, a colon or a footnote mark.
+    std::vector<std::string> words;
+    std::string word;
+    for (char ch : c.caption + ' ') {
+        if (ch == '&') continue;
+        if (ch == ' ' || ch == '\n' || ch == '\t') {
+            if (!word.empty()) words.push_back(std::exchange(word, {}));
+            continue;
+        }
+        word += ch;
+    }
+    while (!words.empty()) {
+        std::string& last = words.back();
+        while (!last.empty() && (last.back() == ':' || last.back() == '*')) last.pop_back();
+        if (!last.empty()) break;
+        words.pop_back();
+    }
+    auto capitalised = [](const std::string& w) {
+        if (w.size() < 2 || !std::isupper(static_cast<unsigned char>(w[0]))) return false;
+        return std::all_of(w.begin() + 1, w.end(), [](char ch) { return std::islower(static_cast<unsigned char>(ch)) != 0; });
+    };
+    std::string name;
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        std::string w = words[k];
+        // Words written in capitals for the label's sake read in lower case in a sentence; a name
+        // that goes with a number ("Section 7520", "Age 2") and abbreviations ("GRAT") keep theirs.
+        const bool beforeNumber = k + 1 < words.size() && std::isdigit(static_cast<unsigned char>(words[k + 1][0]));
+        if (capitalised(w) && !beforeNumber) w[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(w[0])));
+        name += (name.empty() ? "" : " ") + w;
+    }
+    return name;
+}
+
+std::string EmptyFieldMessage(const Control& c, const std::string& fallback) {
+    const std::string name = FieldName(c);
+    return name.empty() ? fallback : "Enter the " + name + ".";
+}
 
 // ---- builders ----
 

@@ -19,6 +19,10 @@
 #include "shell/form/date.h"
 #include "shell/report/chart.h"
 
+namespace arvale {
+class ConvertError;
+}
+
 namespace arvale::form {
 
 class Services;
@@ -73,6 +77,9 @@ struct Control {
     bool checked = false;
     bool tabStop = true;
     bool sameRow = false;  // layout hint: place to the right of the previous control
+    // Layout hint for a box shown instead of (or on top of) another one of the same container: it
+    // takes that box's place rather than a row of its own.
+    std::string over{};
     std::vector<std::string> items;
     int itemIndex = -1;
     int dropDownCount = 8;
@@ -93,6 +100,9 @@ struct Control {
     std::string editMask;  // edits: an input mask in Qt's notation ("99/99/9999"); empty = free text
     double amount = 0;
     bool edited = false;   // typed into since it was last left
+    // Bumped when the window points the user at this field (a number it could not read): the view
+    // selects the field's whole text, so the next key replaces it.
+    std::uint64_t selectRequests = 0;
 
     // Grids. Change cells through setCell/setGridSize (or bump `revision` after writing `cells`
     // directly), so a view redraws a grid only when it changed.
@@ -199,7 +209,15 @@ public:
     // ---- lifecycle ----
     void create();    // FormCreate, once the host has set the services
     void activate();  // FormActivate
+    // Before the window closes (the close box, "&Menu", the program ending): false keeps it open.
+    // Windows holding work the user could lose ask here.
+    virtual bool closeQuery() { return true; }
     void close();     // FormClose, then the window is gone
+
+    // What the window's title bar shows (the caption, and the case a window has open), and whether
+    // the user has changed that case since it was opened or saved.
+    virtual std::string title() const { return caption; }
+    virtual bool modified() { return false; }
     bool closed() const { return closed_; }
 
     // ---- programmatic changes (as calculator code makes them) ----
@@ -256,6 +274,10 @@ protected:
     virtual void afterCreate() {}
 
 private:
+    // The input field whose text a conversion fault failed on: the very text object when the
+    // handler read the field directly, else the field holding that text (the focused one first),
+    // else the field being left. nullptr when no field of the window holds it.
+    Control* fieldOf(const ConvertError& fault);
     void moveFocus(const std::string& target, bool byUser);
     void fireKey(Control& c, char& key);
     void notify();
@@ -273,12 +295,20 @@ private:
     Services* services_ = nullptr;
     std::string focus_;
     std::string exiting_;  // control whose Exit handler is running
+    std::string pointAt_;  // the field a fault's message is about, pointed at once the fault is reported
     int depth_ = 0;
     bool closed_ = false;
 };
 
 // Blank or whitespace only: a field the user has emptied (or is retyping).
 bool IsBlank(const std::string& text);
+
+// What a field is called in a sentence, from the label beside it: "Section 7520 Rate" -> "Section
+// 7520 rate", "Trust Contribution" -> "trust contribution". Empty when the field has no label.
+std::string FieldName(const Control& c);
+// The message for a field left empty that a calculation needs: "Enter the Section 7520 rate.".
+// Without a label, the runtime's conversion message `fallback`.
+std::string EmptyFieldMessage(const Control& c, const std::string& fallback);
 
 // Builders that keep calculator declarations short.
 Control Edit(std::string name, std::string label, std::string parent, int maxLength = 0, int helpContext = 0);

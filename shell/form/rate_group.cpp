@@ -89,6 +89,7 @@ void RateGroup::addControls() {
 
     Control panel = Group(kPanel, "Transaction Month", options_.parent);
     panel.visible = false;
+    panel.over = kRateBox;  // the month panel takes the rate box's place while it is open
     form_.add(std::move(panel));
     form_.add(DropDown(kMonthPicker, "", kPanel, MonthItems()));
     form_.setItemIndex(kMonthPicker, 0);
@@ -102,6 +103,7 @@ void RateGroup::addControls() {
     if (!threeMonth()) return;
     Control box = Group(kChoiceBox, "", options_.parent);
     box.visible = false;
+    box.over = kRateBox;  // the election lies over the rate box, the form below stays where it is
     box.helpContext = options_.rateBoxHelpContext;
     form_.add(std::move(box));
     form_.add(Label("rateboxlabel", "7520 Rates Available", kChoiceBox));

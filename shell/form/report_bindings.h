@@ -18,6 +18,7 @@ class ReportBindings {
 public:
     explicit ReportBindings(const ReportJob& job) {
         bindings_.values = job.value;
+        bindings_.title = job.title;
         for (const auto& [name, grid] : job.dataSets) {
             sets_.push_back(std::make_unique<report::GridDataSet>(grid ? grid->cells
                                                                        : std::vector<std::vector<std::string>>{}));

@@ -35,6 +35,14 @@ std::optional<std::string> RecordingServices::choosePopupItem(const std::vector<
     return takeFront(popupAnswers);
 }
 
+SaveChanges RecordingServices::askSaveChanges(const std::string& question) {
+    questions.push_back(question);
+    if (saveChangesAnswers.empty()) return SaveChanges::Discard;
+    const SaveChanges answer = saveChangesAnswers.front();
+    saveChangesAnswers.erase(saveChangesAnswers.begin());
+    return answer;
+}
+
 void RecordingServices::previewReport(const ReportJob& job) {
     reports.push_back(job);
     if (onReport) onReport(job);

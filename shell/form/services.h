@@ -19,7 +19,12 @@ struct FileDialog {
     std::string defaultExt;   // "qv2"
     std::string initialName;  // "*.qv2"
     bool confirmOverwrite = true;
+    // Save: the name offered to the user, a path when the case has a file of its own.
+    std::string proposedName{};
 };
+
+// The answer to "save the changes?" before a changed case would be lost.
+enum class SaveChanges { Save, Discard, Cancel };
 
 struct HttpResult {
     bool ok = false;
@@ -34,6 +39,7 @@ struct HttpResult {
 // its charts show. shell/form/report_bindings.h turns it into the report engine's bindings.
 struct ReportJob {
     std::string templateName;
+    std::string title{};  // the window's caption: the preview's and the exported file's title
     std::function<std::optional<std::string>(const std::string& name)> value;
     std::map<std::string, const Control*> dataSets;
     std::map<std::string, const Control*> charts;
@@ -44,6 +50,8 @@ public:
     virtual ~Services() = default;
 
     virtual void message(MessageKind kind, const std::string& text) = 0;  // modal, OK button
+    // Modal, with Save, Discard and Cancel.
+    virtual SaveChanges askSaveChanges(const std::string& question) = 0;
 
     virtual std::string clipboardText() = 0;
     virtual void setClipboardText(const std::string& text) = 0;
@@ -51,6 +59,8 @@ public:
     // nullopt when the user cancels.
     virtual std::optional<std::string> chooseOpenFile(const FileDialog& dialog) = 0;
     virtual std::optional<std::string> chooseSaveFile(const FileDialog& dialog) = 0;
+    // A case file the user opened or saved (the desktop lists them as its recent files).
+    virtual void caseFileUsed(const std::string& path) { (void)path; }
 
     virtual void openUrl(const std::string& url) = 0;
     virtual void startCalculator() = 0;
@@ -87,6 +97,9 @@ public:
     std::vector<FileDialog> dialogs;
     std::vector<std::optional<std::string>> popupAnswers;  // item names, consumed front to back; empty = dismissed
     std::vector<std::vector<MenuItem>> popups;             // the items of each menu popped up
+    std::vector<std::string> questions;
+    std::vector<SaveChanges> saveChangesAnswers;  // consumed front to back; empty = Discard, as a script goes on
+    std::vector<std::string> caseFilesUsed;
     std::vector<std::string> urlsOpened;
     std::vector<std::pair<std::string, int>> helpShown;
     std::vector<ReportJob> reports;
@@ -103,6 +116,8 @@ public:
     std::function<void(const ReportJob&)> onReport;  // e.g. write a PDF
 
     void message(MessageKind kind, const std::string& text) override { messages.push_back({kind, text}); }
+    SaveChanges askSaveChanges(const std::string& question) override;
+    void caseFileUsed(const std::string& path) override { caseFilesUsed.push_back(path); }
     std::string clipboardText() override { return clipboard; }
     void setClipboardText(const std::string& text) override { clipboard = text; }
     std::optional<std::string> chooseOpenFile(const FileDialog& d) override;

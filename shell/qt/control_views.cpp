@@ -248,6 +248,10 @@ protected:
             textShown_ = true;
             userEdited_ = false;
         }
+        if (c.selectRequests != shownSelect_) {
+            shownSelect_ = c.selectRequests;
+            edit_->selectAll();
+        }
         if (edit_->isReadOnly() != c.readOnly) edit_->setReadOnly(c.readOnly);
         if (!c.tabStop && edit_->focusPolicy() != Qt::ClickFocus) edit_->setFocusPolicy(Qt::ClickFocus);
         if (c.colour != shownColour_ || c.fontColour != shownFontColour_) {
@@ -261,6 +265,7 @@ private:
     QLineEdit* edit_ = nullptr;
     std::string shownText_;
     std::string shownMask_;
+    std::uint64_t shownSelect_ = 0;
     bool textShown_ = false;
     bool userEdited_ = false;
     std::uint32_t shownColour_ = 0xFFFFFFFF;
@@ -343,6 +348,10 @@ protected:
             textShown_ = true;
             userEdited_ = false;
         }
+        if (c.selectRequests != shownSelect_) {
+            shownSelect_ = c.selectRequests;
+            if (QLineEdit* e = box_->lineEdit()) e->selectAll();
+        }
         if (box_->maxVisibleItems() != std::max(1, c.dropDownCount)) box_->setMaxVisibleItems(std::max(1, c.dropDownCount));
         if (box_->isEditable() && (c.colour != shownColour_ || c.fontColour != shownFontColour_)) {
             shownColour_ = c.colour;
@@ -353,6 +362,7 @@ protected:
 
 private:
     QComboBox* box_ = nullptr;
+    std::uint64_t shownSelect_ = 0;
     std::vector<std::string> shownItems_;
     bool itemsShown_ = false;
     std::string shownText_;

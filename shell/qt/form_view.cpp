@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -34,6 +35,11 @@ public:
         view_.bringUpToDate();
         inner_.message(kind, text);
     }
+    form::SaveChanges askSaveChanges(const std::string& question) override {
+        view_.bringUpToDate();
+        return inner_.askSaveChanges(question);
+    }
+    void caseFileUsed(const std::string& path) override { inner_.caseFileUsed(path); }
     std::string clipboardText() override { return inner_.clipboardText(); }
     void setClipboardText(const std::string& text) override { inner_.setClipboardText(text); }
     std::optional<std::string> chooseOpenFile(const form::FileDialog& dialog) override {
@@ -83,7 +89,6 @@ private:
 
 FormView::FormView(std::unique_ptr<form::Form> f, QWidget* parent) : QWidget(parent), form_(std::move(f)) {
     setObjectName(QString::fromStdString(form_->className()));
-    setWindowTitle(QString::fromStdString(form_->caption));
     // The application style sheet paints the window's sky-blue background.
     setAttribute(Qt::WA_StyledBackground, true);
     if (form_->hasServices()) {
@@ -272,6 +277,18 @@ void FormView::layOut(ControlView& view, Placement placement) {
     if (w->parentWidget() != st.widget) w->setParent(st.widget);
     if (label && label->parentWidget() != st.widget) label->setParent(st.widget);
 
+    if (!c.over.empty()) {
+        // In the very cell of the box it lies over, filling it: drawn on top (made later), and
+        // the rows below stay where they are.
+        auto under = placed_.find(c.over);
+        if (under != placed_.end() && under->second.container == key) {
+            const Cell& cell = under->second;
+            if (label) label->hide();
+            st.grid->addWidget(w, cell.row, cell.column, 1, cell.span);
+            w->setProperty("overlay", true);
+            return;
+        }
+    }
     const bool inline_ = placement == Placement::Inline;
     const bool field = c.kind == form::ControlKind::Edit || c.kind == form::ControlKind::ComboBox ||
                        c.kind == form::ControlKind::DropDownList;
@@ -320,6 +337,7 @@ void FormView::layOut(ControlView& view, Placement placement) {
         st.radioStartsRow = st.column == 0 && c.kind == form::ControlKind::RadioButton;
     } else {
         st.grid->addWidget(w, st.row, st.column, 1, span, Qt::AlignTop);
+        placed_[c.name] = Cell{key, st.row, st.column, span};
     }
     st.column += span;
 }
@@ -356,9 +374,14 @@ void FormView::refresh() {
     ++refreshes_;
     const bool wasUpdating = updating_;
     updating_ = true;
-    if (shownCaption_ != form_->caption) {
-        shownCaption_ = form_->caption;
-        setWindowTitle(QString::fromStdString(form_->caption));
+    // The title names the open case; "[*]" is where the desktop marks it changed.
+    if (const std::string title = form_->title(); shownTitle_ != title) {
+        shownTitle_ = title;
+        setWindowTitle(QString::fromStdString(title) + QStringLiteral("[*]"));
+    }
+    if (const bool modified = form_->modified(); modified != shownModified_) {
+        shownModified_ = modified;
+        setWindowModified(modified);
     }
     if (!headingShown_ || shownHeading_ != form_->heading) {
         shownHeading_ = form_->heading;
@@ -416,8 +439,31 @@ bool FormView::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+bool FormView::confirmClose() {
+    if (closing_ || form_->closed() || closeConfirmed_) return true;
+    bool mayClose = true;
+    dispatch([&] { mayClose = form_->closeQuery(); });
+    closeConfirmed_ = mayClose && !closing_;
+    return mayClose;
+}
+
+void FormView::keyPressEvent(QKeyEvent* event) {
+    // A window of its own (the calendar utilities) closes with Escape, as a dialog does; the key
+    // comes here when the control with the focus had no use for it.
+    if (!form_->mdiChild && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void FormView::closeEvent(QCloseEvent* event) {
-    // The close box: the model closes (FormClose) and the window goes with it.
+    // The close box: the model closes (FormClose) and the window goes with it, unless it holds a
+    // changed case the user wants to keep.
+    if (!confirmClose()) {
+        event->ignore();
+        return;
+    }
     if (!closing_) {
         closing_ = true;
         if (!form_->closed()) form_->close();

@@ -61,6 +61,14 @@ public:
     // window becoming the active child (FormActivate).
     void chooseMenu(const std::string& itemName);
     void activate();
+    // Any other command of the frame's on this window (a recent case file), run as a user action.
+    void run(const std::function<void()>& action) { dispatch(action); }
+
+    // Asks the model whether the window may close (a changed case: save, discard or cancel). The
+    // answer holds for the close that follows; forgetCloseAnswer drops it when that close did not
+    // come (another window of a closing program said Cancel).
+    bool confirmClose();
+    void forgetCloseAnswer() { closeConfirmed_ = false; }
 
 signals:
     // The model closed itself ("&Menu", FormClose); the frame removes the window.
@@ -71,6 +79,7 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     class ViewServices;
@@ -108,10 +117,17 @@ private:
         bool radioStartsRow = false;   // the strip is a lone radio button at the start of its row
     };
     std::map<std::string, ContainerState> containers_;  // "" = window body
+    struct Cell {
+        std::string container;
+        int row = 0, column = 0, span = 1;
+    };
+    std::map<std::string, Cell> placed_;  // where each box went, for a box laid over it
     QLabel* heading_ = nullptr;
     QWidget* toolbar_ = nullptr;
     std::string shownHeading_;
-    std::string shownCaption_;
+    std::string shownTitle_;
+    bool shownModified_ = false;
+    bool closeConfirmed_ = false;
     bool headingShown_ = false;
     bool updating_ = false;   // writing model state into the widgets
     int dispatching_ = 0;     // inside a model action started from here

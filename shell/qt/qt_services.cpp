@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
@@ -13,6 +14,7 @@
 #include "rates/rate_history.h"
 #include "shell/qt/help_viewer.h"
 #include "shell/qt/report_bridge.h"
+#include "shell/qt/user_settings.h"
 
 namespace arvale::qt {
 
@@ -34,6 +36,24 @@ const std::vector<std::string>& CalculatorPrograms() {
     return programs;
 }
 
+std::string NoBrowserMessage(const std::string& url) {
+    if (url.rfind("mailto:", 0) == 0)
+        return "No mail program could be started for " + url.substr(7) + ".";
+    return "No web browser could be started to show " + url + ".";
+}
+
+bool BrowserAvailable() {
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) return false;
+    if (!qEnvironmentVariableIsEmpty("XDG_CURRENT_DESKTOP") || !qEnvironmentVariableIsEmpty("BROWSER")) return true;
+    // The browsers the opener tries by name when no desktop environment chooses one.
+    static const char* const browsers[] = {"x-www-browser", "firefox", "firefox-esr", "chromium", "chromium-browser",
+                                           "google-chrome", "epiphany", "konqueror", "seamonkey", "www-browser",
+                                           "links2", "elinks", "links", "lynx", "w3m"};
+    for (const char* b : browsers)
+        if (!QStandardPaths::findExecutable(QString::fromLatin1(b)).isEmpty()) return true;
+    return false;
+}
+
 QWidget* QtServices::parentWidget() const {
     if (dialogParent) return dialogParent();
     return QApplication::activeWindow();
@@ -52,6 +72,23 @@ void QtServices::message(form::MessageKind kind, const std::string& text) {
     box.exec();
 }
 
+form::SaveChanges QtServices::askSaveChanges(const std::string& question) {
+    QMessageBox box(parentWidget());
+    box.setWindowTitle(QString::fromUtf8(kApplicationTitle));
+    box.setIcon(QMessageBox::Question);
+    box.setText(QString::fromStdString(question));
+    box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save: return form::SaveChanges::Save;
+    case QMessageBox::Discard: return form::SaveChanges::Discard;
+    default: return form::SaveChanges::Cancel;
+    }
+}
+
+void QtServices::caseFileUsed(const std::string& path) { AddRecentCaseFile(QString::fromStdString(path)); }
+
 std::string QtServices::clipboardText() { return QGuiApplication::clipboard()->text().toStdString(); }
 
 void QtServices::setClipboardText(const std::string& text) {
@@ -67,11 +104,16 @@ std::optional<std::string> QtServices::chooseFile(const form::FileDialog& d, boo
     if (!filter.isEmpty()) dialog.setNameFilter(filter);
     if (!d.defaultExt.empty()) dialog.setDefaultSuffix(QString::fromStdString(d.defaultExt));
     if (!d.confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setDirectory(LastFolder());
     // "*.qv2" is a pattern the filter already shows, not a name to propose.
-    if (!d.initialName.empty() && d.initialName.find_first_of("*?") == std::string::npos)
+    if (save && !d.proposedName.empty())
+        dialog.selectFile(QString::fromStdString(d.proposedName));
+    else if (!d.initialName.empty() && d.initialName.find_first_of("*?") == std::string::npos)
         dialog.selectFile(QString::fromStdString(d.initialName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().front().toStdString();
+    const QString chosen = dialog.selectedFiles().front();
+    SetLastFolder(QFileInfo(chosen).absolutePath());
+    return chosen.toStdString();
 }
 
 std::optional<std::string> QtServices::chooseOpenFile(const form::FileDialog& d) { return chooseFile(d, false); }
@@ -79,8 +121,10 @@ std::optional<std::string> QtServices::chooseOpenFile(const form::FileDialog& d)
 std::optional<std::string> QtServices::chooseSaveFile(const form::FileDialog& d) { return chooseFile(d, true); }
 
 void QtServices::openUrl(const std::string& url) {
-    // A browser that does not start is not the window's business: nothing is shown.
-    QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(url)));
+    // A page the user asked for and never sees needs saying: a message box, not a line on
+    // standard error.
+    const QUrl target = QUrl::fromUserInput(QString::fromStdString(url));
+    if (!BrowserAvailable() || !QDesktopServices::openUrl(target)) message(form::MessageKind::Error, NoBrowserMessage(url));
 }
 
 void QtServices::startCalculator() {

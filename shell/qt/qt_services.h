@@ -24,6 +24,13 @@ QString ToQtFilter(const std::string& filter);
 const std::vector<std::string>& CalculatorPrograms();
 inline constexpr const char* kNoCalculatorMessage = "No calculator program is installed.";
 
+// The message when nothing can show a web page or a mail link.
+std::string NoBrowserMessage(const std::string& url);
+// Whether the desktop can hand a web address to a browser. Without a desktop environment the
+// opener falls back on a list of browsers by name; when none of them is installed it would only
+// complain on standard error.
+bool BrowserAvailable();
+
 class QtServices : public form::Services {
 public:
     // Frame hooks; left empty they do nothing (a window shown on its own).
@@ -34,6 +41,8 @@ public:
     std::function<QWidget*()> dialogParent;
 
     void message(form::MessageKind kind, const std::string& text) override;
+    form::SaveChanges askSaveChanges(const std::string& question) override;
+    void caseFileUsed(const std::string& path) override;
     std::string clipboardText() override;
     void setClipboardText(const std::string& text) override;
     std::optional<std::string> chooseOpenFile(const form::FileDialog& dialog) override;

@@ -109,7 +109,17 @@ QString ApplicationStyleSheet(const QFont& base) {
                " padding: 0 0.25em; }\n"
                // A box without a caption (the rate box) needs no room above its frame for one.
                "QGroupBox[untitled=\"true\"] { margin-top: 0.2em; padding-top: 0.1em; }\n"
-               "QPushButton { padding: 0.2em 0.8em; }\n"
+               // A box laid over another hides it: it has the window's colour, not a see-through one.
+               "QGroupBox[overlay=\"true\"] { background-color: %1; }\n"
+               // Buttons drawn by the sheet, so the one with the focus can say so plainly: the style's
+               // own focus ring is a pale blue that vanishes on the sky-blue window.
+               "QPushButton { padding: 0.2em 0.8em; border: 1px solid #6d6d6d; border-radius: 3px;"
+               " background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fdfdfd, stop:1 #e2e2e2); }\n"
+               "QPushButton:hover { background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff,"
+               " stop:1 #eaf2fb); }\n"
+               "QPushButton:pressed { background-color: #cfd6de; }\n"
+               "QPushButton:disabled { color: #8c8c8c; border-color: #a9a9a9; background-color: #ececec; }\n"
+               "QPushButton:focus { border: 2px solid #000080; padding: 0.2em 0.8em; }\n"
                "QLabel#fieldHelpPanel { padding: 0.15em 0.4em; }\n")
                .arg(sky, headingSize);
 

@@ -71,7 +71,9 @@ std::string Expand(std::string_view text, const Bindings& b, const PageNumbers* 
 
 class Layout {
  public:
-  Layout(const Template& t, const Bindings& b) : template_(t), bindings_(b) { result_.name = t.name; }
+  Layout(const Template& t, const Bindings& b) : template_(t), bindings_(b) {
+    result_.name = b.title.empty() ? t.name : b.title;
+  }
 
   PreparedReport Run() {
     for (const PageSection& s : template_.sections) LaySection(s);

@@ -152,6 +152,8 @@ struct Bindings {
   std::map<std::string, DataSet*> dataSets;  // by the exact name the template uses; not owned
   std::map<std::string, const Chart*> charts;  // the same for charts
   std::chrono::year_month_day today = Today();
+  // The report's title (the preview window's, the PDF's); empty = the template's name.
+  std::string title{};
 
   static std::chrono::year_month_day Today();  // the machine's local date
 };

@@ -45,7 +45,7 @@ TEST_F(LifeTermCli, ChecksAndFaultsExitWith1AndNoResults) {
         {{"TForm1", "interestrate=2.2", "agestring1=110"}, "error: Maximum Age = 109!\n"},
         {{"TForm1", "interestrate=2.2", "numberoflivesstring=0"}, "error: Impermissible response\n"},
         {{"TForm1", "interestrate=0", "agestring1=65", "table2000cmbutton=1"}, "error: Floating point division by zero\n"},
-        {{"Ttermform", "interestrate=2.2", "termlength="}, "error: '' is not a valid integer value\n"},
+        {{"Ttermform", "interestrate=2.2", "termlength="}, "error: Enter the length of term.\n"},
         {{"Ttermform", "interestrate=2.3", "termlength=10"}, "error: Improper Section 7520 rate\n"},
         {{"TForm1", "interestrate=-0.2", "agestring1=65"}, "error: Improper Section 7520 rate\n"},
     };

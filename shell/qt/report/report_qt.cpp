@@ -263,6 +263,7 @@ bool ReportPreview::exportTo(QString path, const QString& filter) {
   }
   try {
     ExportReport(report_, path);
+    if (onExported) onExported(path);
     return true;
   } catch (const std::exception& e) {
     showError(QString::fromUtf8(e.what()));
@@ -284,7 +285,7 @@ void ReportPreview::print() {
 void ReportPreview::exportReport() {
   const QStringList filters = exportFilters();
   QString selected = filters.front();
-  const QString path = QFileDialog::getSaveFileName(this, tr("Export"), QString(),
+  const QString path = QFileDialog::getSaveFileName(this, tr("Export"), exportStart_,
                                                     filters.join(QStringLiteral(";;")), &selected);
   if (!path.isEmpty()) exportTo(path, selected);
 }
@@ -297,8 +298,11 @@ void ReportPreview::showError(const QString& what) {
   box->open();
 }
 
-void ShowPreview(const PreparedReport& report, QWidget* parent) {
+void ShowPreview(const PreparedReport& report, QWidget* parent, const QString& exportStart,
+                 std::function<void(const QString& path)> onExported) {
   ReportPreview preview(report, parent);
+  preview.setExportStart(exportStart);
+  preview.onExported = std::move(onExported);
   preview.exec();
 }
 

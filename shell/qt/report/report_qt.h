@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 #include <string_view>
 
 #include "shell/report/report.h"
@@ -52,6 +53,11 @@ class ReportPreview : public QDialog {
   // was shown. `filter` (one of exportFilters()) supplies the suffix when the path has none.
   bool exportTo(QString path, const QString& filter = {});
 
+  // Where Export's dialog starts: a folder, or a path whose name it proposes.
+  void setExportStart(const QString& path) { exportStart_ = path; }
+  // Told the path of every file Export wrote.
+  std::function<void(const QString& path)> onExported;
+
  private:
   void print();
   void exportReport();
@@ -59,9 +65,11 @@ class ReportPreview : public QDialog {
 
   PreparedReport report_;
   QScrollArea* scroll_ = nullptr;
+  QString exportStart_;
 };
 
-// Opens the preview modally; the calculator window stays open behind it.
-void ShowPreview(const PreparedReport& report, QWidget* parent = nullptr);
+// Opens the preview modally; the calculator window stays open behind it. Escape closes it.
+void ShowPreview(const PreparedReport& report, QWidget* parent = nullptr, const QString& exportStart = {},
+                 std::function<void(const QString& path)> onExported = {});
 
 }  // namespace arvale::report

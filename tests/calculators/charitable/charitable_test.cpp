@@ -288,10 +288,12 @@ TEST_F(AnnuityTrust, ClearEmptiesTheFieldsCalculateThenStopsOnTheFirstEmptyOne) 
     // Each empty field the chosen period reads stops Calculate with the runtime's message in turn;
     // the term of a life trust is not read.
     w().click("calcbutton");
-    EXPECT_EQ(messages(), Texts{"'' is not a valid floating point value"});
+    EXPECT_EQ(messages(), Texts{"Enter the Section 7520 rate."});
+    EXPECT_EQ(w().focused(), "interestrate");
     enter({{"interestrate", "2.2"}});
     w().click("calcbutton");
-    EXPECT_EQ(messages(), Texts{"'' is not a valid integer value"});
+    EXPECT_EQ(messages(), Texts{"Enter the Age 1."});
+    EXPECT_EQ(w().focused(), "agestring1");
     enter({{"agestring1", "60"}});
     arvale::test::ExpectCalculateRefused(w(), services, {"Enter a trust contribution greater than zero."}, resultNames,
                                          before);
@@ -577,7 +579,7 @@ TEST_F(UnitrustWindow, ClearEmptiesTheInputsAndCalculateAsksForThemAgain) {
     EXPECT_FALSE(w()["agestring2"].enabled);
     EXPECT_EQ(w().focused(), "interestrate");
     enter({{"interestrate", "2.2"}});
-    arvale::test::ExpectCalculateRefused(w(), services, {"'' is not a valid integer value"}, resultNames, before);
+    arvale::test::ExpectCalculateRefused(w(), services, {"Enter the number of lives."}, resultNames, before);
 }
 
 TEST_F(UnitrustWindow, CaseFileOpensAndRoundTrips) {

@@ -257,7 +257,7 @@ TEST_F(ResidenceRemainder, ClearCaseFileAndReport) {
     EXPECT_FALSE(w()["BitBtn2"].enabled);
     EXPECT_EQ(w().focused(), "interestrate");
     w().click("calcbutton");
-    EXPECT_EQ(messages(), Texts{"'' is not a valid floating point value"});
+    EXPECT_EQ(messages(), Texts{"Enter the Section 7520 rate."});
     ASSERT_TRUE(calculate({{"interestrate", "2.2"}, {"agestring", "70"}, {"depreciablelifestring", "20"}}));
     EXPECT_EQ(text("deductionindollarstring"), "$0.00");
     w().saveCaseFileAt(file);

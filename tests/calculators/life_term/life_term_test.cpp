@@ -231,8 +231,8 @@ TEST_F(Window, AFaultInCalculateLeavesThePreviousResults) {
     };
     const std::vector<Fault> faults = {
         {"interestrate", "0.0", "Floating point division by zero"},
-        {"interestrate", "", "'' is not a valid floating point value"},
-        {"agestring1", "", "'' is not a valid integer value"},
+        {"interestrate", "", "Enter the Section 7520 rate."},
+        {"agestring1", "", "Enter the Age 1."},
     };
     for (const Fault& f : faults) {
         SCOPED_TRACE(std::string(f.field) + "=" + f.text);
@@ -255,7 +255,7 @@ TEST_F(Window, NumberOfLivesAndAgeChecks) {
 
     // Typed key by key: the message comes with the second digit and again on leaving.
     w.pressKey("numberoflivesstring", '\b');
-    EXPECT_EQ(services.takeMessages(), Strings{"'' is not a valid integer value"});  // momentarily empty
+    EXPECT_EQ(services.takeMessages(), Strings{"Enter the number of lives."});  // momentarily empty
     w.typeChars("numberoflivesstring", "12");
     EXPECT_EQ(services.takeMessages(), Strings{"Maximum Number of Lives = 10"});
     EXPECT_EQ(w.focused(), "numberoflivesstring");
@@ -547,9 +547,9 @@ TEST_F(Window, TermFaultsStopCalculateAndChangeNothing) {
         const char* years;
         const char* message;
     };
-    for (const Fault& f : {Fault{"2.2", "", "'' is not a valid integer value"},
+    for (const Fault& f : {Fault{"2.2", "", "Enter the length of term."},
                            Fault{"2.2", "x", "'x' is not a valid integer value"},
-                           Fault{"", "10", "'' is not a valid floating point value"},
+                           Fault{"", "10", "Enter the Section 7520 rate."},
                            Fault{"0.0", "10", "Invalid floating point operation"},  // 0 / 0
                            Fault{"2.2", "-5", "Minimum Term = 0!"}}) {
         SCOPED_TRACE(std::string(f.rate) + " / " + f.years);

@@ -279,14 +279,92 @@ TEST_F(FormTest, FaultInANestedHandlerIsReportedOnceAndKeepsTheFocus) {
     });
     form.type("contributiontext", "1");
     form.click("clearbutton");
-    EXPECT_EQ(messages(), Strings{"'' is not a valid integer value"});
+    EXPECT_EQ(messages(), Strings{"Enter the number of lives."});
     EXPECT_FALSE(afterInner);
+    EXPECT_EQ(form.focused(), "numberoflivesstring");
     // The dispatcher is ready for the next event.
     form.type("interestrate", "2.2");
     form.type("numberoflivesstring", "1");
     form.click("calcbutton");
     EXPECT_TRUE(messages().empty());
     EXPECT_TRUE(form.resultsCurrent());
+}
+
+TEST_F(FormTest, AFieldThatCannotBeReadIsNamedAndPointedAt) {
+    // Calculate stops on a field it cannot read: the focus goes to that field with its text
+    // selected, and an empty field is named instead of quoted.
+    struct Case {
+        const char* field;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"interestrate", "", "Enter the Section 7520 rate."},
+        {"interestrate", "  ", "Enter the Section 7520 rate."},
+        {"interestrate", "2,2", "'2,2' is not a valid floating point value"},
+        {"agestring1", "", "Enter the Age 1."},
+        {"agestring1", "6x", "'6x' is not a valid integer value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " = '" + c.text + "'");
+        RecordingServices own;
+        TestForm f;
+        f.setServices(&own);
+        f.create();
+        f.type("interestrate", "2.2");
+        f.type("agestring1", "65");
+        f.leave("agestring1");
+        f[c.field].text = c.text;  // as if typed without the field's own checks
+        const std::uint64_t selected = f[c.field].selectRequests;
+        f.click("calcbutton");
+        EXPECT_EQ(own.takeMessages(), Strings{c.message});
+        EXPECT_EQ(f.focused(), c.field);
+        EXPECT_EQ(f[c.field].selectRequests, selected + 1);
+        EXPECT_FALSE(f.resultsCurrent());
+    }
+
+    // The same text in two fields: the one the handler read is the one pointed at, wherever the
+    // focus was.
+    form.type("interestrate", "");
+    form["agestring1"].text = "";
+    form.on("BitBtn8Click", [this] { (void)StrToInt(form["agestring1"].text); });
+    form.add(Button("BitBtn8", "Read age"));
+    form.click("BitBtn8");
+    EXPECT_EQ(messages(), Strings{"Enter the Age 1."});
+    EXPECT_EQ(form.focused(), "agestring1");
+
+    // A field the user cannot reach (disabled) is not guessed at: the runtime's message, no move.
+    form["agestring1"].text = "65";
+    form["agestring2"].text = "";
+    form.on("BitBtn9Click", [this] { (void)StrToInt(form["agestring2"].text); });
+    form.add(Button("BitBtn9", "Read age 2"));
+    form.setFocus("interestrate");
+    form.click("BitBtn9");
+    EXPECT_EQ(messages(), Strings{"'' is not a valid integer value"});
+    EXPECT_EQ(form.focused(), "BitBtn9");
+}
+
+TEST(FieldName, ReadsTheLabelAsASentenceWould) {
+    struct Case {
+        const char* label;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"Section 7520 Rate", "Section 7520 rate"},
+        {"Trust Contribution", "trust contribution"},
+        {"   Initial Trust Amount", "initial trust amount"},
+        {"Number of Lives", "number of lives"},
+        {"Length of QPRT Term", "length of QPRT term"},
+        {"Years deferred*", "years deferred"},
+        {"&Interest Rate:", "interest rate"},
+        {"Age 10", "Age 10"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        Control field = Edit("f", c.label, "");
+        EXPECT_EQ(FieldName(field), c.name) << c.label;
+    }
+    EXPECT_EQ(EmptyFieldMessage(Edit("f", "", ""), "'' is not a valid integer value"), "'' is not a valid integer value");
 }
 
 TEST_F(FormTest, ResultWriterShowsNothingUnlessEveryValueIsANumber) {

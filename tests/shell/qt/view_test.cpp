@@ -28,12 +28,21 @@
 
 #include "app/main_window.h"
 #include "shell/form/calculator.h"
+#include "shell/form/casefile.h"
+#include "shell/form/rate_group.h"
 #include "shell/form/registry.h"
 #include "shell/qt/date_field.h"
 #include "shell/qt/form_view.h"
 #include "shell/qt/grid_view.h"
 #include "shell/qt/qt_services.h"
 #include "shell/qt/style.h"
+#include "shell/qt/user_settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QWindow>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 using namespace arvale;
 using form::CalculatorForm;
@@ -74,9 +83,40 @@ public:
             MarkResultsCurrent();
             setFocus(firstInput);
         });
+
+        caseFile.extension = "qvt";
+        caseFile.filter = "View Test|*.qvt";
+        caseFile.code = 77;
+        caseFile.fields = {form::TextField(*this, "agestring1"), form::TextField(*this, "termlength")};
     }
 };
 ARVALE_REGISTER_WINDOW(TViewTestForm, "");
+
+// A window of its own beside the frame, as the calendar utilities are.
+class TViewOwnWindow : public form::Form {
+public:
+    TViewOwnWindow() : Form("TViewOwnWindow", "Own Window") {
+        mdiChild = false;
+        add(form::Edit("answer", "Answer", {}));
+    }
+};
+ARVALE_REGISTER_WINDOW(TViewOwnWindow, "");
+
+// The three-month rate election and a field below it, to see that the election does not move it.
+class TViewRateForm : public CalculatorForm {
+public:
+    form::RateGroup rates{*this};
+    TViewRateForm() : CalculatorForm("TViewRateForm", "Rate Test", 11) {
+        addFrame("Rate test");
+        add(form::Group("assumptions", "Assumptions"));
+        rates.add({.variant = form::RateVariant::ThreeMonth, .parent = "assumptions", .firstInputAfterRate = "agestring1"});
+        add(form::Edit("agestring1", "Age", "assumptions", 3));
+        add(form::Button("calcbutton", form::kCalculateCaption));
+        on("FormCreate", [this] { rates.create(); });
+        on("calcbuttonClick", [this] { MarkResultsCurrent(); });
+    }
+};
+ARVALE_REGISTER_WINDOW(TViewRateForm, "");
 
 // The controls the coming windows need, each with what a user does to it: a notebook whose second
 // page holds a schedule and an editable grid, a date picker as the nearest-age window has it, a
@@ -191,6 +231,10 @@ public:
     }
 };
 ARVALE_REGISTER_WINDOW(TViewUnknownsForm, "");
+
+// The menu bar while a calculator is active: its own menus, with the calculators and the Window
+// menu after its File menu.
+const QStringList kChildBar{"&File", "&Calculators", "&Window", "&Menu", "&Help"};
 
 // Services that let a test look at the window at the moment a message box would open.
 class WatchingServices : public form::RecordingServices {
@@ -373,14 +417,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&frame));
         const QStringList subject = frame.menuBarCaptions();
         QCOMPARE(subject.first(), QString("E&xit"));
-        QCOMPARE(subject.last(), QString("&About"));
+        QCOMPARE(subject.mid(subject.size() - 2), (QStringList{"&About", "&Window"}));
         QVERIFY(subject.contains("Life + Term"));
         // Windows not built into this program are offered but disabled.
         QVERIFY(frame.subjectAction("Life1") && !frame.subjectAction("Life1")->isEnabled());
 
         qt::FormView* first = frame.openWindow("TViewTestForm");
         QVERIFY(first);
-        QCOMPARE(frame.menuBarCaptions(), (QStringList{"&File", "&Menu", "&Help"}));
+        QCOMPARE(frame.menuBarCaptions(), kChildBar);
         QVERIFY(qobject_cast<QMdiSubWindow*>(first->parentWidget())->isMaximized());
 
         // The merged File menu follows the model: Save only after a calculation.
@@ -410,13 +454,189 @@ private slots:
             if (a->text() == "&Menu") a->trigger();
         QTRY_COMPARE(frame.openViews().size(), 1);
         QCOMPARE(frame.openViews().first(), first);
-        QTRY_COMPARE(frame.menuBarCaptions(), (QStringList{"&File", "&Menu", "&Help"}));
+        QTRY_COMPARE(frame.menuBarCaptions(), kChildBar);
         QTRY_VERIFY(saveAction() && saveAction()->isEnabled());
 
         // The close box closes the last one: the subject menus come back.
         qobject_cast<QMdiSubWindow*>(first->parentWidget())->close();
         QTRY_COMPARE(frame.openViews().size(), 0);
         QTRY_COMPARE(frame.menuBarCaptions(), subject);
+    }
+
+    void anotherCalculatorOpensFromAnyChildAndTheWindowMenuListsThem() {
+        app::MainWindow frame(&services);
+        frame.resize(1200, 800);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        qt::FormView* first = frame.openWindow("TViewTestForm");
+        QCOMPARE(frame.menuBarCaptions(), kChildBar);
+        // Every calculator is in the Calculators menu; E&xit is the child's File menu's.
+        const QList<QAction*> calculators = frame.calculatorsMenu()->actions();
+        QVERIFY(calculators.contains(frame.subjectAction("Life1")));
+        QVERIFY(calculators.contains(frame.subjectAction("About1")));
+        QVERIFY(!calculators.contains(frame.subjectAction("Exit1")));
+
+        // Minimised, the child keeps the way to the other calculators on the bar.
+        auto* firstSub = qobject_cast<QMdiSubWindow*>(first->parentWidget());
+        firstSub->showMinimized();
+        QCoreApplication::processEvents();
+        QVERIFY(frame.menuBarCaptions().contains("&Calculators"));
+
+        qt::FormView* second = frame.openWindow("TViewTestForm");
+        auto windowEntries = [&] {
+            QStringList out;
+            for (QAction* a : frame.windowMenu()->actions())
+                if (!a->isSeparator() && a->isCheckable()) out << a->text() + (a->isChecked() ? " *" : "");
+            return out;
+        };
+        QCOMPARE(windowEntries(), (QStringList{"&1 View Test", "&2 View Test *"}));
+        // Choosing a window from the list brings it back, also from minimised.
+        for (QAction* a : frame.windowMenu()->actions())
+            if (a->text() == "&1 View Test") a->trigger();
+        QTRY_COMPARE(frame.area()->activeSubWindow(), firstSub);
+        QVERIFY(!firstSub->isMinimized());
+        QCOMPARE(windowEntries(), (QStringList{"&1 View Test *", "&2 View Test"}));
+
+        // Tile shows both side by side; Cascade overlaps them.
+        auto* secondSub = qobject_cast<QMdiSubWindow*>(second->parentWidget());
+        for (QAction* a : frame.windowMenu()->actions())
+            if (a->objectName() == "tile") a->trigger();
+        QCoreApplication::processEvents();
+        QVERIFY(firstSub->isVisible() && secondSub->isVisible());
+        QVERIFY(!firstSub->geometry().intersects(secondSub->geometry()));
+        for (QAction* a : frame.windowMenu()->actions())
+            if (a->objectName() == "cascade") a->trigger();
+        QCoreApplication::processEvents();
+        QVERIFY(firstSub->geometry().intersects(secondSub->geometry()));
+    }
+
+    void anOpenedCaseIsNamedRememberedAndNotLostUnasked() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("smith.qvt");
+        app::MainWindow frame(&services);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        qt::FormView* caseView = frame.openWindow("TViewTestForm");
+        auto& calc = static_cast<CalculatorForm&>(caseView->form());
+        auto* sub = qobject_cast<QMdiSubWindow*>(caseView->parentWidget());
+
+        // Save offers a name made from the caption, and the title then names the file.
+        QTest::mouseClick(Widget<QPushButton>(*caseView, "calcbutton"), Qt::LeftButton);
+        services.saveAnswers = {path.toStdString()};
+        caseView->chooseMenu("Save1");
+        QCOMPARE(services.dialogs.back().proposedName, std::string("View Test.qvt"));
+        QCOMPARE(services.caseFilesUsed, std::vector<std::string>{path.toStdString()});
+        QTRY_COMPARE(caseView->windowTitle(), QString("View Test - smith.qvt[*]"));
+        QVERIFY(!caseView->isWindowModified());
+        // The next Save offers the case's own file.
+        services.saveAnswers = {};
+        caseView->chooseMenu("Save1");
+        QCOMPARE(services.dialogs.back().proposedName, path.toStdString());
+
+        // A change marks the window; closing asks, and Cancel keeps it open with the change.
+        auto* age = Widget<QLineEdit>(*caseView, "agestring1");
+        age->selectAll();
+        QTest::keyClicks(age, "44");
+        QVERIFY(caseView->isWindowModified());
+        services.saveChangesAnswers = {form::SaveChanges::Cancel};
+        sub->close();
+        QCoreApplication::processEvents();
+        QCOMPARE(services.questions, std::vector<std::string>{"Save the changes to smith.qvt?"});
+        QCOMPARE(frame.openViews().size(), 1);
+        QCOMPARE(calc["agestring1"].text, std::string("44"));
+        // Typed back as it was, the case is unchanged: nothing to ask.
+        age->selectAll();
+        QTest::keyClicks(age, "0");
+        QVERIFY(!caseView->isWindowModified());
+
+        // The recent files open in the window of their calculator; a changed case asks first, and
+        // Save calculates and writes it before the other file comes in.
+        const QString other = dir.filePath("jones.qvt");
+        QVERIFY(QFile::copy(path, other));
+        qt::AddRecentCaseFile(other);
+        qt::AddRecentCaseFile(path);
+        QMenu* file = frame.fileMenu();
+        QVERIFY(file);
+        QStringList recent;
+        for (QAction* a : file->actions())
+            if (a->objectName().startsWith("recentFile")) recent << a->text();
+        QCOMPARE(recent, (QStringList{"&1 smith.qvt", "&2 jones.qvt"}));
+        QCOMPARE(file->actions().last()->objectName(), QString("Exit1"));
+        age->selectAll();
+        QTest::keyClicks(age, "50");
+        services.saveChangesAnswers = {form::SaveChanges::Save};
+        frame.openRecentCaseFile(other);
+        QTRY_COMPARE(caseView->windowTitle(), QString("View Test - jones.qvt[*]"));
+        QCOMPARE(calc["agestring1"].text, std::string("0"));
+        QCOMPARE(frame.openViews().size(), 1);
+        // smith.qvt now holds the 50 that was saved on the way.
+        QVERIFY(calc.OpenCaseFile(path.toStdString()));
+        QCOMPARE(calc["agestring1"].text, std::string("50"));
+        // A file that has gone is said so, and leaves the list.
+        QFile::remove(other);
+        frame.openRecentCaseFile(other);
+        QCOMPARE(services.takeMessages(), std::vector<std::string>{"The case file " + other.toStdString() + " is no longer there."});
+        QVERIFY(!qt::RecentCaseFiles().contains(QFileInfo(other).absoluteFilePath()));
+
+        // Discard lets the window go.
+        age->selectAll();
+        QTest::keyClicks(age, "51");
+        services.saveChangesAnswers = {form::SaveChanges::Discard};
+        sub->close();
+        QTRY_COMPARE(frame.openViews().size(), 0);
+    }
+
+    void aFieldThatCannotBeReadGetsTheFocusWithItsTextSelected() {
+        qt::FormView& v = open();
+        auto* term = Widget<QLineEdit>(v, "termlength");
+        term->selectAll();
+        QTest::keyClicks(term, "1x");
+        QTest::mouseClick(Widget<QPushButton>(v, "calcbutton"), Qt::LeftButton);
+        QCOMPARE(services.takeMessages(), std::vector<std::string>{"'1x' is not a valid integer value"});
+        QTRY_COMPARE(focusedName(), QString("termlength"));
+        QCOMPARE(term->selectedText(), QString("1x"));
+        // Emptied, the field is named.
+        term->selectAll();
+        QTest::keyClick(term, Qt::Key_Delete);
+        QTest::mouseClick(Widget<QPushButton>(v, "calcbutton"), Qt::LeftButton);
+        QCOMPARE(services.takeMessages(), std::vector<std::string>{"Enter the term."});
+        QTRY_COMPARE(focusedName(), QString("termlength"));
+    }
+
+    void theThreeMonthElectionLiesOverTheRateBox() {
+        services.http = [](const std::string&) { return form::HttpResult{true, 200, "2.2", {}}; };
+        view = std::make_unique<qt::FormView>(form::CreateWindow("TViewRateForm", services));
+        view->resize(900, 700);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QWidget* rateBox = view->widgetFor("findratebox");
+        QWidget* age = view->widgetFor("agestring1");
+        const QPoint ageAt = age->mapTo(view.get(), QPoint(0, 0));
+        const int rateBoxHeight = rateBox->height();
+        QTest::mouseClick(Widget<QPushButton>(*view, "choosecurrent"), Qt::LeftButton);
+        QWidget* election = view->widgetFor("Rate_box");
+        QTRY_VERIFY(election->isVisible());
+        QCoreApplication::processEvents();
+        QCOMPARE(election->geometry().topLeft(), rateBox->geometry().topLeft());
+        QCOMPARE(election->width(), rateBox->width());
+        // Drawn over the rate box, not beside or below it: nothing of the rate box shows past it.
+        QVERIFY(election->geometry().contains(rateBox->geometry()) || election->height() < rateBox->height());
+        // The field below moved at most by what the election is taller than the rate box was.
+        const int grew = std::max(0, election->height() - rateBoxHeight);
+        QVERIFY(age->mapTo(view.get(), QPoint(0, 0)).y() - ageAt.y() <= grew);
+    }
+
+    void aWindowOfItsOwnStaysAboveTheFrameAndClosesWithEscape() {
+        app::MainWindow frame(&services);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        qt::FormView* own = frame.openWindow("TViewOwnWindow");
+        QVERIFY(own && own->isWindow());
+        QCOMPARE(own->windowType(), Qt::Dialog);
+        QVERIFY(own->windowHandle() && own->windowHandle()->transientParent() == frame.windowHandle());
+        QVERIFY(QTest::qWaitForWindowActive(own));
+        QTest::keyClick(Widget<QLineEdit>(*own, "answer"), Qt::Key_Escape);
+        QTRY_COMPARE(frame.openViews().size(), 0);
     }
 
     void closeWindowsClosesEveryWindowOfTheClass() {
@@ -826,6 +1046,9 @@ private slots:
 };
 
 int main(int argc, char* argv[]) {
+    // The recent files and the last folder go to a scratch folder, never the user's own settings.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     QApplication app(argc, argv);
     qt::ApplyApplicationStyle(app);  // the look the program has
     ViewTest test;

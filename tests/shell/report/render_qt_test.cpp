@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -112,6 +113,24 @@ TEST_F(ReportQt, PreviewOffersPrintAndExportOnly) {
 
   ReportPreview onePage(LifeFactors());
   EXPECT_EQ(onePage.exportFilters().size(), 2);  // no schedule, no CSV
+}
+
+TEST_F(ReportQt, PreviewIsTitledByTheWindowAndClosesWithEscape) {
+  Bindings b;
+  b.title = "Factors for a Life or Lives";
+  ReportPreview preview(Prepare(testing::Embedded("sample"), b));
+  EXPECT_EQ(preview.windowTitle(), QString("Factors for a Life or Lives"));
+  EXPECT_EQ(LifeFactors().name, "sample");  // without a title, the template's name as before
+  QString exported;
+  preview.onExported = [&](const QString& path) { exported = path; };
+  ASSERT_TRUE(preview.exportTo(Path("life.pdf")));
+  EXPECT_EQ(exported, Path("life.pdf"));
+
+  preview.show();
+  QApplication::setActiveWindow(&preview);
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(preview.focusWidget() ? preview.focusWidget() : &preview, &escape);
+  EXPECT_FALSE(preview.isVisible());
 }
 
 TEST_F(ReportQt, PreviewExportWritesTheChosenFormatAndShowsErrors) {
