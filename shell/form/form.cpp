@@ -86,11 +86,6 @@ const Control* Form::find(std::string_view name) const {
     return it == index_.end() ? nullptr : controls_[it->second].get();
 }
 
-const Control* Form::find(std::string_view name) const {
-    auto it = index_.find(std::string(name));
-    return it == index_.end() ? nullptr : controls_[it->second].get();
-}
-
 Control& Form::operator[](std::string_view name) {
     if (Control* c = find(name)) return *c;
     throw std::out_of_range("no control " + std::string(name) + " in " + className_);

@@ -65,7 +65,7 @@ TEST_F(FinanceCli, RefusalsAndProblemsWithoutAnswerExitWith1) {
          "error: Enter a future value greater than zero.\n"},
         {{"TStream", "interestbutton=1", "paymentstring=100", "termstring=10", "futurevaluestring=100"},
          "error: Answer out of range\n"},
-        {{"TStream", "paymentstring=100", "termstring=10"}, "error: '' is not a valid floating point value\n"},
+        {{"TStream", "paymentstring=100", "termstring=10"}, "error: Enter the annual interest rate.\n"},
     };
     for (const Case& c : cases) {
         const CliOutcome r = calc(c.args);

@@ -50,7 +50,7 @@ TEST_F(SurvivalCli, RefusalsExitWith1AndNoResult) {
         {{"Tform20", "age_x_string=-1"}, "error: Maximum Age = 109!\n"},
         {{"Tform13", "interestrate=2.2", "agexstring=60", "ageystring=60"},
          "error: Age Y Must Be Greater Than Age X!\n"},
-        {{"Tform18", "interestrate=", "age_x_string=60"}, "error: '' is not a valid floating point value\n"},
+        {{"Tform18", "interestrate=", "age_x_string=60"}, "error: Enter the Section 7520 rate.\n"},
         {{"Tform4", "interestrate=4.4", "age=abc"}, "error: 'abc' is not a valid integer value\n"},
     };
     for (const Case& c : cases) {

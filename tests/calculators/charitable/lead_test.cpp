@@ -259,7 +259,7 @@ TEST_F(LeadAnnuity, FieldChecksAndRefusalsKeepThePreviousResults) {
         {{{"annualannuitytext", "100000"}, {"interestrate", "0"}}, "Enter a Section 7520 rate greater than zero.",
          "interestrate"},
         {{{"interestrate", "6.8"}, {"agestring1", "-1"}}, "Minimum Age = 0!", "agestring1"},
-        {{{"agestring1", "60"}, {"combobutton", "1"}, {"termstring", ""}}, "'' is not a valid integer value", "*"},
+        {{{"agestring1", "60"}, {"combobutton", "1"}, {"termstring", ""}}, "Enter the length of term.", "*"},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.message);

@@ -211,7 +211,7 @@ TEST_F(StreamWindow, RefusesWhatWouldFaultOrHasNoAnswer) {
     EXPECT_EQ(w()["calcbutton"].caption, "Recalculate");
     w().click("fvbutton");
     w().click("calcbutton");
-    EXPECT_EQ(messages(), Texts{"'' is not a valid floating point value"});
+    EXPECT_EQ(messages(), Texts{"Enter the payment."});
 }
 
 TEST_F(StreamWindow, CaseFilesKeepTheFrequenciesByTheirOldCodes) {

@@ -124,7 +124,7 @@ TEST_F(ContingentValues, ClearEmptiesRateAndAgesQuietly) {
         EXPECT_FALSE(w["monthlabel"].visible);
         EXPECT_EQ(w.focused(), "interestrate");
         w.click("calcbutton");
-        EXPECT_EQ(messages(), Texts{"'' is not a valid floating point value"});
+        EXPECT_EQ(messages(), Texts{"Enter the Section 7520 rate."});
     }
 }
 
@@ -178,7 +178,7 @@ TEST_F(ContingentValues, ContingentReversionAgeChecks) {
     }
     // Age X is read at each change; age Y only when used.
     w.type("age_x_string", "");
-    EXPECT_EQ(messages(), Texts{"'' is not a valid integer value"});
+    EXPECT_EQ(messages(), Texts{"Enter the age X."});
     w.type("age_y_string", "");
     EXPECT_EQ(messages(), Texts{});
 }

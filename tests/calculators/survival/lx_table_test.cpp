@@ -91,7 +91,7 @@ TEST_F(LxTable, ATableButtonRefreshesValueGridAndLabelAtOnce) {
     EXPECT_EQ(w["lxlabel"].caption, "Mortality Table 80CNSMT");
     EXPECT_EQ(w["lxgrid"].cells[36][5], "33");
     w.click("calcbutton");
-    EXPECT_EQ(messages(), Texts{"'' is not a valid integer value"});
+    EXPECT_EQ(messages(), Texts{"Enter the age."});
 }
 
 TEST_F(LxTable, ClearAndNegativeAges) {

@@ -98,7 +98,7 @@ TEST_F(Probability, EditingEitherAgeGreysTheResultAndDisablesSaveAndPrint) {
     EXPECT_EQ(arvale::test::FieldTexts(w, {"agestring", "age2string"}), (Texts{"", ""}));
     EXPECT_EQ(w.focused(), "agestring");
     w.click("calcbutton");
-    EXPECT_EQ(messages(), Texts{"'' is not a valid integer value"});
+    EXPECT_EQ(messages(), Texts{"Enter the first age."});
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -129,9 +129,10 @@ TEST_F(Probability, XSurvivesY) {
 
 TEST_F(Probability, XSurvivesYAgesAreReadAtEachChangeAndChecked) {
     CalculatorForm& w = open("Tform20");
-    for (const char* age : {"age_x_string", "age_y_string"}) {
+    using Named = std::pair<const char*, const char*>;
+    for (const auto& [age, named] : {Named{"age_x_string", "Enter the age X."}, Named{"age_y_string", "Enter the age Y."}}) {
         w.type(age, "");
-        EXPECT_EQ(messages(), Texts{"'' is not a valid integer value"}) << age;
+        EXPECT_EQ(messages(), Texts{named}) << age;
         for (const char* out : {"110", "-1"}) {
             w.type(age, out);
             w.leave(age);

@@ -213,7 +213,7 @@ TEST_F(EstateTax, AnyChangeGreysTheResultsAndClearEmptiesTheFields) {
     EXPECT_EQ(w().amount("gross_estate_string"), 0);
     EXPECT_EQ(w().focused(), "year_of_death_string");
     w().click("calcbutton");
-    EXPECT_EQ(messages(), Texts{"'' is not a valid integer value"});
+    EXPECT_EQ(messages(), Texts{"Enter the year of death."});
 }
 
 TEST_F(EstateTax, CaseFileOfFifteenSixByteValuesBeginningWithTheYear) {

@@ -201,7 +201,7 @@ TEST_F(GiftWindows, NetNetGiftRefusalsFocusAndCaseFile) {
     // An empty rate stops Calculate with the runtime's message.
     enter({{"transfer_year_string", "2013"}, {"taxable_gift", "8000000"}});
     w().click("calcbutton");
-    EXPECT_EQ(messages(), Texts{"'' is not a valid floating point value"});
+    EXPECT_EQ(messages(), Texts{"Enter the Section 7520 rate."});
 
     ASSERT_TRUE(calculate({{"interestrate", "2.0"}}));
     const fs::path file = dir / "case.ne2";
