@@ -179,7 +179,7 @@ bool Form::guarded(const std::function<void()>& body) {
         Control* field = fieldOf(e);
         exiting_.clear();
         std::string text = e.what();
-        if (field && IsBlank(e.text())) text = EmptyFieldMessage(*field, text);
+        if (field && IsBlank(e.text())) text = EmptyFieldMessage(namingControl(*field), text);
         if (field) pointAt_ = field->name;
         if (services_) services_->message(MessageKind::Error, text);
     } catch (const std::exception& e) {
@@ -202,6 +202,17 @@ bool Form::guarded(const std::function<void()>& body) {
     }
     notify();
     return completed;
+}
+
+const Control& Form::namingControl(const Control& field) const {
+    // A field without a label of its own sits beside the radio button or label that names it (the
+    // unknowns of the loan and time-value windows).
+    if (!field.caption.empty() || !field.sameRow) return field;
+    const auto it = index_.find(field.name);
+    if (it == index_.end() || it->second == 0) return field;
+    const Control& before = *controls_[it->second - 1];
+    const bool names = before.kind == ControlKind::RadioButton || before.kind == ControlKind::Label;
+    return names && before.parent == field.parent ? before : field;
 }
 
 Control* Form::fieldOf(const ConvertError& fault) {

@@ -278,6 +278,7 @@ private:
     // handler read the field directly, else the field holding that text (the focused one first),
     // else the field being left. nullptr when no field of the window holds it.
     Control* fieldOf(const ConvertError& fault);
+    const Control& namingControl(const Control& field) const;
     void moveFocus(const std::string& target, bool byUser);
     void fireKey(Control& c, char& key);
     void notify();

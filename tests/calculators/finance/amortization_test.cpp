@@ -396,13 +396,13 @@ TEST_F(AmortizationWindow, RefusesWhatWouldFaultAndKeepsWhatIsShown) {
     });
     EXPECT_EQ(grid().revision, revision) << "a refused calculation leaves the schedule as it was";
 
-    // After Clear the rate and the term are empty: the first one read takes the focus,
+    // After Clear the rate and the term are empty: the first one read is named and takes the focus,
     // unless the empty field is the unknown, which is never read.
     w().click("paymentbutton");
     w().click("clearbutton");
     EXPECT_EQ(figures(), (Texts{"0", "", "", "0"}));
     EXPECT_EQ(w().focused(), "principalstring");
-    expectRefusedKeepingFigures("'' is not a valid floating point value", "intereststring");
+    expectRefusedKeepingFigures("Enter the interest rate.", "intereststring");
     w().click("interestbutton");
     enter({{"principalstring", "100000"}, {"Termstring", "30"}, {"paymentstring", "599.55"}});
     w().click("calcbutton");

@@ -143,7 +143,7 @@ TEST_F(SingleSumWindow, RefusesWhatWouldFaultAndLeavesTheUnknownAsItWas) {
     w().click("FVButton");
     EXPECT_EQ(text("intereststring"), "");
     w().click("calcbutton");
-    EXPECT_EQ(messages(), Texts{"'' is not a valid floating point value"});
+    EXPECT_EQ(messages(), Texts{"Enter the present value."});
     EXPECT_EQ(text("futurevaluestring"), "");
 }
 
@@ -177,7 +177,7 @@ TEST_F(SingleSumWindow, CaseFilesKeepEverythingButTheFutureValue) {
     auto& other = open("TTimeValue");
     other.click("PVButton");
     openCase(other, path);
-    EXPECT_EQ(messages(), Texts{"'' is not a valid floating point value"});
+    EXPECT_EQ(messages(), Texts{"Enter the future value."});
     EXPECT_FALSE(other.resultsCurrent());
     solve("FVButton",
           {{"presentvaluestring", "1000"}, {"intereststring", "5"}, {"termstring", "10"}, {"freqbox", "Monthly"}});
