@@ -207,7 +207,7 @@ void MainWindow::buildSubjectMenus() {
     }
 
     // The same menus in one, for the menu bar of a child: the child's File menu has E&xit.
-    calculatorsMenu_ = new QMenu(tr("&Calculators"), this);
+    calculatorsMenu_ = new QMenu(tr("Calc&ulators"), this);
     calculatorsMenu_->setObjectName(QStringLiteral("calculatorsMenu"));
     bool separated = false;
     for (QAction* a : subjectActions_) {

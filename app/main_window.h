@@ -2,7 +2,7 @@
 // The main window: an MDI frame whose menu bar lists every calculator by subject. A calculator
 // opens as a maximized child (the two calendar utilities as windows of their own); while a child
 // is active its own menus ("&File", "&Menu", "&Help") take the place of the subject menus, which
-// stay at hand in one "&Calculators" menu beside them, with the "&Window" menu (cascade, tile and
+// stay at hand in one "Calc&ulators" menu beside them, with the "&Window" menu (cascade, tile and
 // the open windows). The child's File menu lists the recent case files.
 
 #include <QMainWindow>

@@ -234,7 +234,7 @@ ARVALE_REGISTER_WINDOW(TViewUnknownsForm, "");
 
 // The menu bar while a calculator is active: its own menus, with the calculators and the Window
 // menu after its File menu.
-const QStringList kChildBar{"&File", "&Calculators", "&Window", "&Menu", "&Help"};
+const QStringList kChildBar{"&File", "Calc&ulators", "&Window", "&Menu", "&Help"};
 
 // Services that let a test look at the window at the moment a message box would open.
 class WatchingServices : public form::RecordingServices {
@@ -480,7 +480,7 @@ private slots:
         auto* firstSub = qobject_cast<QMdiSubWindow*>(first->parentWidget());
         firstSub->showMinimized();
         QCoreApplication::processEvents();
-        QVERIFY(frame.menuBarCaptions().contains("&Calculators"));
+        QVERIFY(frame.menuBarCaptions().contains("Calc&ulators"));
 
         qt::FormView* second = frame.openWindow("TViewTestForm");
         auto windowEntries = [&] {
