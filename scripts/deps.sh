@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Arvale needs to build, test and run, when any is missing.
+# Every tool the scripts call is here, so a fresh Debian 12 base system needs nothing else
+# (scripts/fresh-check.sh checks that): `file` is what CPack's Debian generator runs on each
+# installed file, dpkg-dev, desktop-file-utils, appstream and groff-base check the package,
+# poppler-utils reads the printed reports back, xvfb and xauth give a display to a check that wants one.
 set -euo pipefail
 
 packages=(
@@ -11,7 +15,7 @@ packages=(
   python3-numpy
   xvfb xauth
   clang libclang-rt-14-dev
-  dpkg-dev desktop-file-utils appstream groff-base
+  dpkg-dev file desktop-file-utils appstream groff-base
 )
 
 missing=()
@@ -22,7 +26,14 @@ done
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "deps: these packages are missing and sudo is not installed; run this as root once" \
+        "(su -c 'bash scripts/deps.sh') or install them: apt-get install ${missing[*]}" >&2
+      exit 1
+    fi
+    sudo="sudo"
+  fi
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
