@@ -8,6 +8,8 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "app/main_window.h"
 #include "app/rate_server_setting.h"
@@ -34,9 +36,27 @@ private:
     bool done_ = false;
 };
 
+// Without a display Qt's default platform aborts with a core dump; say so in one line instead.
+bool DisplayAvailable(int argc, char* argv[]) {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return true;
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (!DisplayAvailable(argc, argv)) {
+        std::fprintf(stderr,
+                     "arvale: there is no display here (DISPLAY is not set); every calculator also runs on "
+                     "the command line: arvale-calc --list\n");
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(arvale::qt::kApplicationTitle));
     QApplication::setApplicationVersion(QStringLiteral("2016"));

@@ -26,4 +26,8 @@ else
   echo "The rate server at $base does not answer; the program uses the rate history it carries."
 fi
 
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display here (DISPLAY is not set): use the command line instead, build/app/cli/arvale-calc --list (see docs/arvale-calc.md)" >&2
+  exit 1
+fi
 exec build/app/arvale "$@"
