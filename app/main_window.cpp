@@ -22,6 +22,7 @@
 
 #include "app/main_menu.h"
 #include "app/rate_server_setting.h"
+#include "rates/learnt_rates.h"
 #include "rates/rate_client.h"
 #include "shell/form/calculator.h"
 #include "shell/form/casefile.h"
@@ -588,8 +589,9 @@ AboutBox::AboutBox(QWidget* parent, std::function<void(const QString&)> openLink
     text->setTextFormat(Qt::RichText);
     text->setText(QStringLiteral("<p style='font-size:large'><b>Arvale 2016</b></p>"
                                  "<p>Estate, gift and charitable planning calculators.</p>"
-                                 "<p>Section 7520 rates from the rate server at<br><a href=\"%1\">%2</a></p>")
-                      .arg(QString::fromStdString(rates::HomePageUrl()).toHtmlEscaped(), serverAddress.toHtmlEscaped()));
+                                 "<p>Section 7520 rates from the rate server at<br><a href=\"%1\">%2</a></p><p>%3.</p>")
+                      .arg(QString::fromStdString(rates::HomePageUrl()).toHtmlEscaped(), serverAddress.toHtmlEscaped(),
+                           QString::fromStdString(rates::RateCoverageText()).toHtmlEscaped()));
     if (openLink)
         connect(text, &QLabel::linkActivated, this, [openLink](const QString& link) { openLink(link); });
     else

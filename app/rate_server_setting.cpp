@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "rates/rate_client.h"
+#include "rates/learnt_rates.h"
 #include "rates/rate_history.h"
 
 namespace arvale::app {
@@ -58,10 +59,10 @@ RateServerDialog::RateServerDialog(QWidget* parent) : QWidget(parent, Qt::Dialog
     intro->setText(QStringLiteral(
                        "Section 7520 rates, exclusion amounts and unified credits are asked of this server "
                        "(arvale-rated, your firm's or the one on this computer). Leave it empty for %1.<br><br>"
-                       "When the server does not answer, the program uses its %2 and marks the month label "
-                       "so.")
+                       "When the server does not answer, the program uses the rate history it carries and the "
+                       "months it has learnt from a rate server (%2), and marks the month label so.")
                        .arg(QString::fromLatin1(rates::kDefaultRateServer),
-                            QString::fromStdString(rates::HistoryMark()).toHtmlEscaped()));
+                            QString::fromStdString(rates::RateCoverageText()).toHtmlEscaped()));
     layout->addWidget(intro);
 
     edit_ = new QLineEdit(RateServerSetting(), this);

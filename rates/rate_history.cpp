@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "rates/learnt_rates.h"
+
 namespace arvale::rates {
 
 namespace {
@@ -82,7 +84,11 @@ std::optional<HistoryYear> HistoryAmounts(int year) {
     return std::nullopt;
 }
 
-std::string HistoryMark() { return "built-in rate history of " + MonthText(HistoryLastMonth()); }
+std::string HistoryMark(const RateFile& file, FigureSource source) {
+    const std::string what = file.kind == RateFile::MonthlyRate ? MonthText({file.year, file.month}) + " rate"
+                                                                : std::to_string(file.year) + " amount";
+    return what + (source == FigureSource::BuiltIn ? " from the built-in rate history" : " learnt from a rate server");
+}
 
 std::optional<RateFile> RateFileOf(const std::string& url) {
     const auto parsed = ParseHttpUrl(url);
@@ -122,10 +128,68 @@ bool IsProperReply(const RateFile& file, const std::string& body) {
     return text.size() <= 20 && IsPlainNumber(text);
 }
 
+namespace {
+
+// The figure this computer holds for a file: the built-in history first (it is never overridden),
+// then what it has learnt from a rate server.
+std::optional<std::pair<std::string, FigureSource>> LocalFigure(const RateFile& file) {
+    if (file.kind == RateFile::MonthlyRate) {
+        if (auto text = HistoryRateText({file.year, file.month})) return std::pair{*text, FigureSource::BuiltIn};
+        const LearntFigures learnt = LoadLearntFigures();
+        const auto it = learnt.rateTenths.find(Key({file.year, file.month}));
+        if (it == learnt.rateTenths.end()) return std::nullopt;
+        return std::pair{std::to_string(it->second / 10) + "." + std::to_string(it->second % 10), FigureSource::Learnt};
+    }
+    const bool exemption = file.kind == RateFile::ExemptionEquivalent;
+    if (const auto amounts = HistoryAmounts(file.year))
+        return std::pair{std::to_string(exemption ? amounts->exemptionEquivalent : amounts->unifiedCredit),
+                         FigureSource::BuiltIn};
+    const LearntFigures learnt = LoadLearntFigures();
+    const auto& map = exemption ? learnt.exemptionEquivalent : learnt.unifiedCredit;
+    const auto it = map.find(file.year);
+    if (it == map.end()) return std::nullopt;
+    return std::pair{std::to_string(it->second), FigureSource::Learnt};
+}
+
+// Keeps what a server told us beyond the built-in history, for the days it cannot be reached.
+void Learn(const RateFile& file, const std::string& body) {
+    const std::string text = Trimmed(body);
+    if (text == kUnissuedReply || !IsPlainNumber(text)) return;
+    const auto dot = text.find('.');
+    const std::string whole = text.substr(0, dot);
+    const std::string fraction = dot == std::string::npos ? "" : text.substr(dot + 1);
+    if (whole.empty() || whole.size() > 15) return;
+    if (file.kind == RateFile::MonthlyRate) {
+        if (fraction.size() != 1 || whole.size() > 2) return;  // a rate is written with one decimal
+        RememberRate({file.year, file.month}, std::stoi(whole) * 10 + (fraction[0] - '0'));
+    } else if (fraction.find_first_not_of('0') == std::string::npos) {
+        RememberAmount(file.kind == RateFile::ExemptionEquivalent, file.year, std::stoll(whole));
+    }
+}
+
+}  // namespace
+
 HttpReply GetWithHistory(const std::string& url, const HttpGetFunction& get) {
     const auto file = RateFileOf(url);
     HttpReply reply = get(url);
-    if (!file || (reply.ok && IsProperReply(*file, reply.body))) return reply;
+    if (!file) return reply;
+    const bool proper = reply.ok && IsProperReply(*file, reply.body);
+    if (proper && Trimmed(reply.body) != kUnissuedReply) {
+        Learn(*file, reply.body);
+        return reply;
+    }
+    const auto local = LocalFigure(*file);
+    if (proper) {
+        // "Unissued" from a server that has not been given the month yet, while this computer has it.
+        if (!local) return reply;
+        HttpReply out;
+        out.ok = true;
+        out.status = reply.status;
+        out.body = local->first;
+        out.note = HistoryMark(*file, local->second);
+        out.error = "The rate server has not been given the " + WhatIsMissing(*file) + " yet";
+        return out;
+    }
 
     std::string problem = reply.error;
     if (reply.ok) {
@@ -137,19 +201,11 @@ HttpReply GetWithHistory(const std::string& url, const HttpGetFunction& get) {
         problem = "The rate server did not answer the request for " + url;
     }
 
-    std::optional<std::string> figure;
-    if (file->kind == RateFile::MonthlyRate) {
-        figure = HistoryRateText({file->year, file->month});
-    } else if (const auto amounts = HistoryAmounts(file->year)) {
-        figure = std::to_string(file->kind == RateFile::UnifiedCredit ? amounts->unifiedCredit
-                                                                       : amounts->exemptionEquivalent);
-    }
-
     HttpReply out;
-    if (figure) {
+    if (local) {
         out.ok = true;
-        out.body = *figure;
-        out.note = HistoryMark();
+        out.body = local->first;
+        out.note = HistoryMark(*file, local->second);
         out.error = problem;  // why the server's answer was not used
         return out;
     }
@@ -157,8 +213,10 @@ HttpReply GetWithHistory(const std::string& url, const HttpGetFunction& get) {
     // A rate can be typed into its box; an exclusion amount or a credit has no field to type it in.
     out.error = problem + ". The built-in rate history (" + HistorySpan(*file) + ") has no " + WhatIsMissing(*file) +
                 (file->kind == RateFile::MonthlyRate
-                     ? " either: enter it yourself, or ask again when the rate server answers."
-                     : " either: ask again once the rate server publishes it.");
+                     ? " either, nor has this computer learnt it from a rate server: enter it yourself, or ask again "
+                       "when the rate server answers."
+                     : " either, nor has this computer learnt it from a rate server: ask again once the rate server "
+                       "publishes it.");
     return out;
 }
 

@@ -43,9 +43,6 @@ YearMonth HistoryLastMonth();
 std::optional<std::string> HistoryRateText(YearMonth ym);
 std::optional<HistoryYear> HistoryAmounts(int year);
 
-// How a figure taken from the history is marked: "built-in rate history of October 2026".
-std::string HistoryMark();
-
 // A file of the rate server, read from the end of its address.
 struct RateFile {
     enum Kind { MonthlyRate, ExemptionEquivalent, UnifiedCredit };
@@ -53,6 +50,14 @@ struct RateFile {
     int year = 0;
     int month = 0;  // MonthlyRate only
 };
+
+// Where a figure not taken from the server came from.
+enum class FigureSource { BuiltIn, Learnt };
+
+// How such a figure is marked, naming the figure and its source: "January 2016 rate from the
+// built-in rate history", "November 2026 rate learnt from a rate server", "2027 amount learnt from a
+// rate server".
+std::string HistoryMark(const RateFile& file, FigureSource source);
 std::optional<RateFile> RateFileOf(const std::string& url);
 
 // Whether a reply body is one the rate server gives for that file: a rate in percent or
@@ -60,8 +65,11 @@ std::optional<RateFile> RateFileOf(const std::string& url);
 bool IsProperReply(const RateFile& file, const std::string& body);
 
 // GET through `get`, answered from the history as described above when the rate server fails a
-// request for one of its files. A reply from the history has ok set, the figure as its body and
-// `note` set to HistoryMark(). Addresses that are not rate-server files pass through unchanged.
+// request for one of its files, then from the figures this computer has learnt from a rate server
+// (rates/learnt_rates.h); a month the server calls "Unissued" is answered the same way when this
+// computer knows it. A reply from either has ok set, the figure as its body and `note` set to
+// HistoryMark(). A proper figure from the server beyond the built-in history is learnt. Addresses
+// that are not rate-server files pass through unchanged.
 HttpReply GetWithHistory(const std::string& url, const HttpGetFunction& get = DefaultHttpGet);
 
 // HttpGet, except that on a machine without a network a server elsewhere is not tried: the reply

@@ -55,7 +55,7 @@ bool CliServices::isOnline() { return true; }
 
 form::HttpResult CliServices::httpGet(const std::string& url) {
     const rates::HttpReply reply = rates::GetWithHistory(url, rates::HttpGetWhenOnline);
-    if (!reply.note.empty()) note(reply.error + "; answered from the " + reply.note);
+    if (!reply.note.empty()) note(reply.error + "; answered with the " + reply.note);
     return form::HttpResult{reply.ok, reply.status, reply.body, reply.error, reply.note};
 }
 

@@ -31,6 +31,7 @@
 #include "app/cli/reference.h"
 #include "core/real48.h"
 #include "core/user_file.h"
+#include "rates/learnt_rates.h"
 #include "shell/form/calculator.h"
 #include "shell/form/casefile.h"
 #include "shell/form/date.h"
@@ -61,7 +62,7 @@ const char* const kUsageText =
     "       arvale-calc --open FILE [CONTROL=VALUE ...] [--save FILE] [--report FILE.pdf] [--json]\n"
     "       arvale-calc CLASS --batch FILE|- [CONTROL=VALUE ...] [--json|--csv]\n"
     "       arvale-calc --table S|B|K|J|U1|D|F --rate R [--mortality 2010CM|2000CM|90CM|80CNSMT] [--csv]\n"
-    "       arvale-calc --list | --reference | --help\n"
+    "       arvale-calc --list | --reference | --version | --help\n"
     "\n"
     "Creates the calculator window CLASS (case-insensitive; --list shows them; without CLASS, the\n"
     "calculator the --open file belongs to, by its extension or its code), opens the case file\n"
@@ -87,6 +88,8 @@ const char* const kUsageText =
     "                   status completed, stopped (by the window) or rejected (a bad row, also reported on\n"
     "                   standard error); exit status 1 when any case did not complete\n"
     "  --list           print the window classes\n"
+    "  --version        print the version and up to which month the rates and which year the\n"
+    "                   exclusion amounts go (built in and learnt from a rate server)\n"
     "  --reference      print every window's controls (names, kinds, captions, limits) as Markdown\n"
     "  --table NAME     print a federal actuarial table for one rate, as published: S single-life\n"
     "                   factors, B term certain, K and J frequency adjustments (end, beginning of\n"
@@ -114,6 +117,7 @@ struct FileProblem : std::runtime_error {
 struct Options {
     bool help = false;
     bool list = false;
+    bool version = false;
     bool reference = false;
     bool json = false;
     bool csv = false;
@@ -138,6 +142,7 @@ Options ParseArguments(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") o.help = true;
         else if (arg == "--list") o.list = true;
+        else if (arg == "--version") o.version = true;
         else if (arg == "--reference") o.reference = true;
         else if (arg == "--json") o.json = true;
         else if (startsWith(arg, "--open")) o.open = valueOf(i, arg, "--open");
@@ -207,6 +212,10 @@ int Run(int argc, char** argv) {
     }
     if (o.help) {
         std::cout << kUsageText;
+        return kCompleted;
+    }
+    if (o.version) {
+        std::cout << "arvale-calc 2016\n" << arvale::rates::RateCoverageText() << "\n";
         return kCompleted;
     }
     if (o.list) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/numbers.h"
+#include "rates/learnt_rates.h"
 #include "rates/rate_client.h"
 
 namespace arvale::form {
@@ -47,6 +48,10 @@ std::string Trimmed(const std::string& text) {
 }
 
 std::string NotIssuedMessage(int month) { return rates::MonthName(month) + " rate not issued yet"; }
+
+int Key(rates::YearMonth ym) { return ym.year * 12 + (ym.month - 1); }
+
+std::string MonthAndYear(rates::YearMonth ym) { return rates::MonthName(ym.month) + " " + std::to_string(ym.year); }
 
 }  // namespace
 
@@ -131,7 +136,11 @@ void RateGroup::create() { fillYears(); }
 void RateGroup::activate() { form_.setItemIndex(kMonthPicker, 0); }
 
 void RateGroup::fillYears() {
-    const int last = std::max(form_.services().today().year, options_.firstYear);
+    // Next January's rate may be fetched from 25 days before it begins, so in late December the
+    // list reaches into the new year.
+    const int thisYear = form_.services().today().year;
+    const int next = rates::MonthTooFarAhead(thisYear + 1, 1, form_.services().now()) ? thisYear : thisYear + 1;
+    const int last = std::max(next, options_.firstYear);
     Control& years = form_[kYearPicker];
     if (!years.items.empty() && years.items.back() == std::to_string(last)) return;
     const std::string selected = years.text;
@@ -216,7 +225,43 @@ std::string RateGroup::fetch(rates::YearMonth ym, std::string& note) {
 }
 
 std::string RateGroup::monthLabel(rates::YearMonth ym, const std::string& note) {
-    return rates::MonthLabelText(ym) + (note.empty() ? "" : " (" + note + ")");
+    // The note names its month ("January 2016 rate from the built-in rate history"); the label
+    // names it already.
+    std::string mark = note;
+    if (const std::string month = MonthAndYear(ym) + " "; mark.rfind(month, 0) == 0) mark.erase(0, month.size());
+    return rates::MonthLabelText(ym) + (mark.empty() ? "" : " (" + mark + ")");
+}
+
+rates::YearMonth RateGroup::latestKnownBefore(rates::YearMonth wanted) {
+    rates::YearMonth latest = rates::LatestKnownMonth();
+    // The server may have been given months this computer has not seen yet: ask back from the
+    // month wanted down to what is known here, a year at most, until one is there.
+    rates::YearMonth ym = rates::PreviousMonth(wanted);
+    for (int asked = 0; asked < 12 && Key(ym) > Key(latest); ++asked, ym = rates::PreviousMonth(ym)) {
+        const HttpResult reply = form_.services().httpGet(rates::MonthlyRateUrl(ym.year, ym.month));
+        if (!reply.ok) break;
+        if (Trimmed(reply.body) != rates::kUnissuedReply) return ym;
+    }
+    return Key(latest) < Key(wanted) ? latest : rates::PreviousMonth(wanted);
+}
+
+void RateGroup::offerLatestKnown(rates::YearMonth wanted) {
+    const rates::YearMonth latest = latestKnownBefore(wanted);
+    form_.information("The " + MonthAndYear(wanted) +
+                      " rate is not known yet: the rate server has not been given it and this computer has not seen "
+                      "it. The latest month known is " + MonthAndYear(latest) +
+                      ": choose OK to use its rate, or pick another month.");
+    // The month panel, open on that month: OK takes it.
+    fillYears();
+    enableCalculate(false);
+    show(kRateBox, false);
+    if (threeMonth()) show(kChoiceBox, false);
+    show(kPanel, true);
+    form_.setItemIndex(kMonthPicker, latest.month - 1);
+    const auto& years = form_[kYearPicker].items;
+    auto it = std::find(years.begin(), years.end(), std::to_string(latest.year));
+    form_.setItemIndex(kYearPicker, it == years.end() ? -1 : static_cast<int>(it - years.begin()));
+    form_.setFocus(options_.okButton);
 }
 
 void RateGroup::choosecurrentClick() {
@@ -281,8 +326,13 @@ void RateGroup::fetchSingle(rates::YearMonth ym, bool fromPanel) {
     std::string note;
     const std::string reply = fetch(ym, note);
     if (reply == rates::kUnissuedReply) {
+        if (!fromPanel) {
+            // The current month, known neither to the server nor here: say so, offer the latest one known.
+            offerLatestKnown(ym);
+            return;
+        }
         form_.information(NotIssuedMessage(ym.month));
-        if (fromPanel) form_.setFocus(kMonthPicker);  // the panel stays open for another month
+        form_.setFocus(kMonthPicker);  // the panel stays open for another month
         return;
     }
     rates::CheckServerRate(reply, ym);  // a reply that is not a rate stops here, before the box changes
@@ -324,14 +374,19 @@ void RateGroup::fetchThreeMonths(rates::YearMonth base, bool fromPanel) {
         month = rates::PreviousMonth(month);
     }
     // The month itself may still be unpublished (it can be elected away from), but an election
-    // needs both earlier months: without them, say which month is not out yet, as a single month does.
+    // needs both earlier months: without them, say which month is not out yet, as a single month does;
+    // for the current month, offer the latest month that is known.
     if (in.replies[1] == rates::kUnissuedReply || in.replies[2] == rates::kUnissuedReply) {
         const rates::YearMonth newest =
             in.replies[0] == rates::kUnissuedReply ? base
             : in.replies[1] == rates::kUnissuedReply ? rates::PreviousMonth(base)
                                                     : rates::PreviousMonth(rates::PreviousMonth(base));
+        if (!fromPanel) {
+            offerLatestKnown(newest);
+            return;
+        }
         form_.information(NotIssuedMessage(newest.month));
-        if (fromPanel) form_.setFocus(kMonthPicker);  // the panel stays open for another month
+        form_.setFocus(kMonthPicker);  // the panel stays open for another month
         return;
     }
     // Replies that are not rates stop here, before anything on the window changes; each is checked as

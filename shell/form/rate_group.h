@@ -128,6 +128,11 @@ private:
     // monthlabel's caption: "January, 2016", with the mark of a rate from the built-in history.
     static std::string monthLabel(rates::YearMonth ym, const std::string& note);
     void fetchSingle(rates::YearMonth ym, bool fromPanel);
+    // The latest month before `wanted` whose rate the server or this computer has.
+    rates::YearMonth latestKnownBefore(rates::YearMonth wanted);
+    // Says that the month wanted is known neither to the rate server nor here and opens the month
+    // panel on the latest month known, so that OK takes it.
+    void offerLatestKnown(rates::YearMonth wanted);
     void fetchThreeMonths(rates::YearMonth base, bool fromPanel);
     bool applyChoice();
 

@@ -3,15 +3,20 @@
 #include "rates/rate_history.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "child_server.h"
+#include "rates/learnt_rates.h"
 
 namespace arvale::rates {
 namespace {
@@ -50,7 +55,9 @@ TEST(RateHistory, HoldsEveryFigureOfTheRateServersData) {
     const YearMonth last = HistoryLastMonth();
     EXPECT_FALSE(HistoryRateText(last.month == 12 ? YearMonth{last.year + 1, 1} : YearMonth{last.year, last.month + 1}));
     EXPECT_FALSE(HistoryRateText({2016, 13}));
-    EXPECT_EQ(HistoryMark(), "built-in rate history of " + MonthName(last.month) + " " + std::to_string(last.year));
+    EXPECT_EQ(HistoryMark({RateFile::MonthlyRate, 2016, 1}, FigureSource::BuiltIn),
+              "January 2016 rate from the built-in rate history");
+    EXPECT_EQ(HistoryMark({RateFile::UnifiedCredit, 2027, 0}, FigureSource::Learnt), "2027 amount learnt from a rate server");
 
     for (const auto& row : ReadCsv(data / "exclusion_credit.csv")) {
         const auto amounts = HistoryAmounts(std::stoi(row[0]));
@@ -105,7 +112,7 @@ TEST(GetWithHistory, AProperServerReplyWinsAndAFailedOneIsAnsweredFromTheHistory
     const std::vector<Case> cases = {
         {"the server's own rate, even when it differs", Ok("9.8"), true, "9.8", false},
         {"the server's line break is its business", Ok("2.4\n"), true, "2.4\n", false},
-        {"an unissued month", Ok("Unissued"), true, "Unissued", false},
+        {"a month the server has not been given, which the history holds", Ok("Unissued"), true, "2.2", true},
         {"refused", Failed(0, refused), true, "2.2", true},
         {"timed out", Failed(0, "No answer from the rate server at 127.0.0.1:8520 within 5 seconds"), true, "2.2", true},
         {"an error status", Failed(503, "HTTP 503 Service Unavailable"), true, "2.2", true},
@@ -122,7 +129,7 @@ TEST(GetWithHistory, AProperServerReplyWinsAndAFailedOneIsAnsweredFromTheHistory
         EXPECT_EQ(asked, std::vector<std::string>{month}) << c.what;  // the server is always asked first
         EXPECT_EQ(reply.ok, c.ok) << c.what;
         EXPECT_EQ(reply.body, c.body) << c.what;
-        EXPECT_EQ(reply.note, c.fromHistory ? HistoryMark() : "") << c.what;
+        EXPECT_EQ(reply.note, c.fromHistory ? "January 2016 rate from the built-in rate history" : "") << c.what;
         if (c.fromHistory) {
             EXPECT_FALSE(reply.error.empty()) << c.what << ": why the server was not used";
         }
@@ -149,7 +156,8 @@ TEST(GetWithHistory, SaysPlainlyWhenTheHistoryHasNoFigureEither) {
     EXPECT_EQ(ahead.error, "Could not connect to the rate server at 127.0.0.1:8520: connection refused. The built-in "
                            "rate history (" + span + ") has no rate for " + MonthName(after.month) + " " +
                                std::to_string(after.year) +
-                               " either: enter it yourself, or ask again when the rate server answers.");
+                               " either, nor has this computer learnt it from a rate server: enter it yourself, or "
+                               "ask again when the rate server answers.");
 
     const HttpReply before = GetWithHistory(MonthlyRateUrl(1989, 1, "http://h/"), dead);
     EXPECT_FALSE(before.ok);
@@ -176,7 +184,7 @@ TEST(GetWithHistory, ExclusionsAndCreditsFallBackToo) {
     ASSERT_TRUE(both.ok) << both.error;
     EXPECT_EQ(both.exemptionEquivalent, static_cast<double>(history->exemptionEquivalent));
     EXPECT_EQ(both.unifiedCredit, static_cast<double>(history->unifiedCredit));
-    EXPECT_EQ(both.note, HistoryMark());
+    EXPECT_EQ(both.note, "2013 amount from the built-in rate history");
 }
 
 // End to end over real sockets: nothing listening, then a real rate server whose figure for a
@@ -186,7 +194,7 @@ TEST(GetWithHistory, AsksARealServerFirstAndFallsBackWhenNoneListens) {
     const HttpReply fallback = GetWithHistory(MonthlyRateUrl(2016, 1, deadBase));
     EXPECT_TRUE(fallback.ok);
     EXPECT_EQ(fallback.body, "2.2");
-    EXPECT_EQ(fallback.note, HistoryMark());
+    EXPECT_EQ(fallback.note, "January 2016 rate from the built-in rate history");
     EXPECT_NE(fallback.error.find("connection refused"), std::string::npos) << fallback.error;
 
     const fs::path dir = fs::temp_directory_path() / ("arvale-history-" + std::to_string(::getpid()));
@@ -205,6 +213,108 @@ TEST(GetWithHistory, AsksARealServerFirstAndFallsBackWhenNoneListens) {
         EXPECT_EQ(served.note, "");
     }
     fs::remove_all(dir);
+}
+
+// A folder of its own for what this computer learns from a rate server, for one test.
+class LearntFolder {
+public:
+    LearntFolder() : dir_(fs::temp_directory_path() / ("arvale-learnt-" + std::to_string(::getpid()))) {
+        fs::remove_all(dir_);
+        if (const char* old = std::getenv("ARVALE_DATA_HOME")) saved_ = old;
+        ::setenv("ARVALE_DATA_HOME", (dir_ / "data").c_str(), 1);
+    }
+    ~LearntFolder() {
+        if (saved_) ::setenv("ARVALE_DATA_HOME", saved_->c_str(), 1); else ::unsetenv("ARVALE_DATA_HOME");
+        fs::remove_all(dir_);
+    }
+    std::string file() const { return LearntRatesFile(); }
+
+private:
+    fs::path dir_;
+    std::optional<std::string> saved_;
+};
+
+std::string Contents(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What a server told us beyond the built-in history is kept and answers later without it; what the
+// history holds is never copied, and a month the server has not been given yet is answered too.
+TEST(LearntRates, AMonthOrYearFromAServerAnswersLaterWithoutIt) {
+    LearntFolder folder;
+    const YearMonth last = HistoryLastMonth();
+    const YearMonth next = last.month == 12 ? YearMonth{last.year + 1, 1} : YearMonth{last.year, last.month + 1};
+    const int nextYear = LatestKnownYear() + 1;
+    const std::string base = "http://h/";
+    const auto dead = [](const std::string&) { return Failed(0, "refused"); };
+    const auto unissued = [](const std::string&) { return Ok("Unissued"); };
+
+    // Before: nothing known.
+    EXPECT_FALSE(GetWithHistory(MonthlyRateUrl(next.year, next.month, base), dead).ok);
+    EXPECT_EQ(LatestKnownMonth(), last);
+
+    // A built-in month from a server is not kept; the next one is, and so is a new year's pair.
+    EXPECT_EQ(GetWithHistory(MonthlyRateUrl(2016, 1, base), [](const std::string&) { return Ok("2.2"); }).body, "2.2");
+    EXPECT_FALSE(fs::exists(folder.file()));
+    EXPECT_EQ(GetWithHistory(MonthlyRateUrl(next.year, next.month, base), [](const std::string&) { return Ok("5.4\n"); }).body,
+              "5.4\n");
+    EXPECT_EQ(GetWithHistory(ExemptionEquivalentUrl(nextYear, base), [](const std::string&) { return Ok("15000000"); }).body,
+              "15000000");
+    EXPECT_EQ(GetWithHistory(UnifiedCreditUrl(nextYear, base), [](const std::string&) { return Ok("5945800"); }).body,
+              "5945800");
+    // Garbage and improper rates are not learnt.
+    const YearMonth after = next.month == 12 ? YearMonth{next.year + 1, 1} : YearMonth{next.year, next.month + 1};
+    for (const char* bad : {"5.5", "0.0", "abc", "Unissued"})
+        (void)GetWithHistory(MonthlyRateUrl(after.year, after.month, base), [&](const std::string&) { return Ok(bad); });
+    EXPECT_EQ(Contents(folder.file()).find("rate,2016"), std::string::npos);
+
+    // Later, with no server, or one that has not been given the month: the learnt figure, marked so.
+    const std::string month = MonthName(next.month) + " " + std::to_string(next.year);
+    for (const auto& server : {HttpGetFunction(dead), HttpGetFunction(unissued)}) {
+        const HttpReply r = GetWithHistory(MonthlyRateUrl(next.year, next.month, base), server);
+        EXPECT_TRUE(r.ok);
+        EXPECT_EQ(r.body, "5.4");
+        EXPECT_EQ(r.note, month + " rate learnt from a rate server");
+    }
+    EXPECT_FALSE(GetWithHistory(MonthlyRateUrl(after.year, after.month, base), dead).ok);
+    const ExclusionAndCredit amounts = FetchExclusionAndCredit(
+        nextYear, [&](const std::string& url) { return GetWithHistory(url, dead); }, base);
+    ASSERT_TRUE(amounts.ok) << amounts.error;
+    EXPECT_EQ(amounts.exemptionEquivalent, 15000000.0);
+    EXPECT_EQ(amounts.unifiedCredit, 5945800.0);
+    EXPECT_EQ(amounts.note, std::to_string(nextYear) + " amount learnt from a rate server");
+
+    EXPECT_EQ(LatestKnownMonth(), next);
+    EXPECT_EQ(LatestKnownYear(), nextYear);
+    EXPECT_NE(RateCoverageText().find("learnt from a rate server: rates to " + month + ", exclusion amounts to " +
+                                      std::to_string(nextYear)),
+              std::string::npos)
+        << RateCoverageText();
+
+    // A damaged line costs only itself.
+    {
+        std::ofstream out(folder.file(), std::ios::app);
+        out << "rate,2027,13,5.0\nrate,x\n\xff\xfe\ncredit,2030,-5\n";
+    }
+    EXPECT_EQ(GetWithHistory(MonthlyRateUrl(next.year, next.month, base), dead).body, "5.4");
+    EXPECT_EQ(LatestKnownMonth(), next);
+}
+
+TEST(LearntRates, TheUsersDataFolder) {
+    const char* own = std::getenv("ARVALE_DATA_HOME");
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const std::optional<std::string> savedOwn = own ? std::optional<std::string>(own) : std::nullopt;
+    const std::optional<std::string> savedXdg = xdg ? std::optional<std::string>(xdg) : std::nullopt;
+    ::unsetenv("ARVALE_DATA_HOME");
+    ::setenv("XDG_DATA_HOME", "/x/share", 1);
+    EXPECT_EQ(LearntRatesFile(), "/x/share/arvale/learnt_rates.csv");
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(LearntRatesFile(), std::string(std::getenv("HOME") ? std::getenv("HOME") : ".") + "/.local/share/arvale/learnt_rates.csv");
+    ::setenv("ARVALE_DATA_HOME", "/y", 1);
+    EXPECT_EQ(LearntRatesFile(), "/y/learnt_rates.csv");
+    if (savedOwn) ::setenv("ARVALE_DATA_HOME", savedOwn->c_str(), 1); else ::unsetenv("ARVALE_DATA_HOME");
+    if (savedXdg) ::setenv("XDG_DATA_HOME", savedXdg->c_str(), 1);
 }
 
 }  // namespace

@@ -455,20 +455,71 @@ TEST_F(RateGroupTest, ThreeMonthsFromThePanelWithUnissuedBase) {
     EXPECT_EQ(w->usedRate, -1);
 }
 
-// No election without both earlier months: the newest month not yet out is named, the rate and the
-// window stay as they were.
-TEST_F(RateGroupTest, ThreeMonthsWithAnEarlierMonthUnissuedSaysWhichMonthIsNotOut) {
+// No election without both earlier months. For the current month the group says in words that the
+// month is known nowhere and offers the latest month known (the month panel, open on it); from the
+// panel the newest month not yet out is named. The rate stays as it was until OK.
+TEST_F(RateGroupTest, ThreeMonthsWithAnEarlierMonthUnissuedOffersTheLatestMonthKnown) {
     reply(2026, 12, "Unissued");
     reply(2026, 11, "Unissued");
     reply(2026, 10, "4.6");
+    reply(2026, 9, "4.4");
+    reply(2026, 8, "4.8");
     auto w = open(ThreeMonth(true), {2026, 12, 12});
     w->type("interestrate", "4.4");
     w->click("choosecurrent");
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].kind, MessageKind::Information);
-    EXPECT_EQ(services.messages[0].text, "December rate not issued yet");
+    EXPECT_EQ(services.messages[0].text,
+              "The December 2026 rate is not known yet: the rate server has not been given it and this computer has "
+              "not seen it. The latest month known is October 2026: choose OK to use its rate, or pick another month.");
+    services.takeMessages();
     EXPECT_FALSE((*w)["Rate_box"].visible);
     EXPECT_EQ((*w)["interestrate"].text, "4.4");
+    EXPECT_TRUE((*w)["datepanel"].visible);
+    EXPECT_EQ((*w)["Monthpicker"].text, "October");
+    EXPECT_EQ((*w)["yearpicker"].text, "2026");
+    EXPECT_EQ(w->focused(), "Okbutton");
+
+    w->click("Okbutton");  // the offer taken: October and the two months before it
+    EXPECT_TRUE(services.takeMessages().empty());
+    EXPECT_TRUE((*w)["Rate_box"].visible);
+    EXPECT_EQ((*w)["rate_1_button"].caption, "October ---  4.6 %");
+    EXPECT_EQ((*w)["rate_3_button"].caption, "August ---  4.8 % BEST*");
+
+    chooseMonth(*w, "December", 2026);
+    EXPECT_EQ(services.takeMessages(), std::vector<std::string>{"December rate not issued yet"});
+    EXPECT_TRUE((*w)["datepanel"].visible);
+}
+
+// Next January can be chosen from 25 days before it begins: in the month panel and so on the
+// command line; a current month nobody knows offers the latest month known in the single variant too.
+TEST_F(RateGroupTest, NextJanuaryFromDecemberAndTheLatestMonthKnown) {
+    for (const auto& [day, lastYear] : std::vector<std::pair<int, std::string>>{{6, "2026"}, {7, "2027"}, {31, "2027"}}) {
+        auto w = open(Single(), {2026, 12, day});
+        EXPECT_EQ((*w)["yearpicker"].items.back(), lastYear) << "December " << day;
+    }
+    reply(2027, 1, "5.8");
+    reply(2026, 12, "Unissued");
+    reply(2026, 11, "5.6");
+    auto w = open(Single("4.0"), {2026, 12, 13});
+    chooseMonth(*w, "January", 2027);
+    EXPECT_TRUE(services.takeMessages().empty());
+    EXPECT_EQ((*w)["interestrate"].text, "5.8");
+    EXPECT_EQ((*w)["monthlabel"].caption, "January, 2027");
+
+    // The server has November (not known here): that is the month offered.
+    w->click("choosecurrent");
+    EXPECT_EQ(services.takeMessages(),
+              std::vector<std::string>{"The December 2026 rate is not known yet: the rate server has not been given it and "
+                                       "this computer has not seen it. The latest month known is November 2026: choose OK "
+                                       "to use its rate, or pick another month."});
+    EXPECT_EQ((*w)["interestrate"].text, "5.8");
+    EXPECT_EQ((*w)["Monthpicker"].text, "November");
+    EXPECT_FALSE((*w)["calcbutton"].enabled);
+    w->click("Okbutton");
+    EXPECT_EQ((*w)["interestrate"].text, "5.6");
+    EXPECT_EQ((*w)["monthlabel"].caption, "November, 2026");
+    EXPECT_TRUE((*w)["calcbutton"].enabled);
 }
 
 TEST_F(RateGroupTest, ThreeMonthsAcrossTheTurnOfTheYear) {
@@ -677,7 +728,7 @@ TEST_F(RateGroupTest, ADeadServerGivesTheBuiltInRateAndItsMark) {
         });
         return HttpResult{r.ok, r.status, r.body, r.error, r.note};
     };
-    const std::string mark = " (" + rates::HistoryMark() + ")";
+    const std::string mark = " (rate from the built-in rate history)";
 
     auto single = open(Single("6.0"), {2016, 6, 7});
     single->click("choosecurrent");
