@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -13,7 +14,9 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "admin.h"
 #include "http_server.h"
 #include "rate_data.h"
 #include "request_log.h"
@@ -58,6 +61,8 @@ struct Options {
 
 void PrintUsage(std::ostream& out) {
     out << "Usage: arvale-rated [--host HOST] [--port PORT] [--data DIR] [--log FILE [--log-size BYTES]]\n"
+           "       arvale-rated add-rate YYYY-MM RATE [--data DIR] [--replace]\n"
+           "       arvale-rated add-exclusion YEAR AMOUNT [--credit CREDIT] [--data DIR] [--replace]\n"
            "Serves Section 7520 rates, exclusion amounts and unified credits over HTTP.\n"
            "\n"
            "  --host HOST      address to listen on (default 127.0.0.1: this machine only)\n"
@@ -69,6 +74,12 @@ void PrintUsage(std::ostream& out) {
            "  --log FILE       append the request log to FILE instead of standard error; past\n"
            "                   --log-size bytes (default 4194304) it becomes FILE.1 and FILE starts anew\n"
            "  --help           show this text\n"
+           "\n"
+           "add-rate adds the next month's rate (a multiple of 0.2 percent, the month after the last one\n"
+           "held; --replace corrects a month held already); add-exclusion adds the next year's exclusion\n"
+           "amount, its unified credit worked out from the transfer tax schedule (--credit checks a given\n"
+           "one). Each writes its data file atomically; a server running on that folder serves the new\n"
+           "figure within seconds, without a restart.\n"
            "\n"
            "Prints \"listening on http://HOST:PORT/\" once the port is bound.\n"
            "Logs one line per request, at most 200 a second (a count stands for the rest).\n"
@@ -162,6 +173,12 @@ HttpReply Refuse(int status, const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && (std::string(argv[1]) == "add-rate" || std::string(argv[1]) == "add-exclusion")) {
+        const std::vector<std::string> args(argv + 2, argv + argc);
+        return std::string(argv[1]) == "add-rate" ? arvale::rated::AddRateCommand(args, DefaultDataDir(), std::cout, std::cerr)
+                                                  : arvale::rated::AddExclusionCommand(args, DefaultDataDir(), std::cout,
+                                                                                       std::cerr);
+    }
     Options options;
     try {
         const auto parsed = ParseArguments(argc, argv);
@@ -212,7 +229,24 @@ int main(int argc, char** argv) {
             return r;
         },
         [&log](const HttpRequest& req, const HttpReply& res) { log.line(LogLine(req, res)); });
-    server.setTick([&log] { log.tick(); });
+    // The administrator adds a month with `arvale-rated add-rate`: the files are looked at once a
+    // second and read again when they changed. A file that does not read leaves the figures served
+    // as they were, and says so in the log.
+    arvale::rated::DataWatcher watcher(options.dataDir);
+    auto nextLook = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    server.setTick([&] {
+        log.tick();
+        if (std::chrono::steady_clock::now() < nextLook) return;
+        nextLook = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        if (!watcher.changed()) return;
+        try {
+            site.emplace(arvale::rated::LoadRateData(options.dataDir));
+            std::cerr << "arvale-rated: read the rate data again from " << options.dataDir << "\n";
+        } catch (const std::exception& e) {
+            std::cerr << "arvale-rated: the changed rate data does not read, still serving the figures before it: "
+                      << e.what() << "\n";
+        }
+    });
 
     if (std::string why; !server.listen(options.host, options.port, &why)) {
         std::cerr << "arvale-rated: cannot listen on " << UrlHost(options.host) << ":" << options.port << ": " << why

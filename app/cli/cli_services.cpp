@@ -1,5 +1,9 @@
 #include "app/cli/cli_services.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
 #include <algorithm>
 
 #include "rates/rate_client.h"
@@ -20,6 +24,28 @@ void CliServices::message(MessageKind kind, const std::string& text) {
     err_ << word << ": " << text << '\n';
     err_.flush();
 }
+
+CliServices::CliServices(std::ostream& err) : err_(err) {
+    const char* today = std::getenv("ARVALE_TODAY");
+    if (today == nullptr || *today == '\0') return;
+    std::tm tm{};
+    char rest = 0;
+    if (std::sscanf(today, "%4d-%2d-%2d%c", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &rest) == 3 && tm.tm_mon >= 1 &&
+        tm.tm_mon <= 12 && tm.tm_mday >= 1 && tm.tm_mday <= 31 && tm.tm_year >= 1900) {
+        tm.tm_year -= 1900;
+        tm.tm_mon -= 1;
+        tm.tm_hour = 12;
+        tm.tm_isdst = -1;
+        const std::time_t t = std::mktime(&tm);
+        if (t != static_cast<std::time_t>(-1)) {
+            today_ = std::chrono::system_clock::from_time_t(t);
+            return;
+        }
+    }
+    note(std::string("ARVALE_TODAY='") + today + "' is not a date written YYYY-MM-DD; today is taken from the clock");
+}
+
+std::chrono::system_clock::time_point CliServices::now() { return today_ ? *today_ : std::chrono::system_clock::now(); }
 
 void CliServices::note(const std::string& text) {
     notes.push_back(text);

@@ -4,6 +4,8 @@
 // network are real. Whatever the window would open elsewhere (a web page, help, the system
 // calculator, another window) is only mentioned on standard error.
 
+#include <chrono>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,7 +16,7 @@ namespace arvale::cli {
 
 class CliServices : public form::Services {
 public:
-    explicit CliServices(std::ostream& err) : err_(err) {}
+    explicit CliServices(std::ostream& err);
 
     struct Message {
         form::MessageKind kind;
@@ -38,7 +40,9 @@ public:
     void startCalculator() override;
     void showHelp(const std::string& helpFile, int context) override;
     void previewReport(const form::ReportJob& job) override;
-    std::chrono::system_clock::time_point now() override { return std::chrono::system_clock::now(); }
+    // The real clock, or noon of the day ARVALE_TODAY names (YYYY-MM-DD): a case checked as of
+    // another day, the month panel's 25-day rule with it.
+    std::chrono::system_clock::time_point now() override;
     bool isOnline() override;
     form::HttpResult httpGet(const std::string& url) override;
     void openWindow(const std::string& className) override;
@@ -48,6 +52,7 @@ public:
 private:
     std::ostream& err_;
     std::string clipboard_;
+    std::optional<std::chrono::system_clock::time_point> today_;
 };
 
 }  // namespace arvale::cli

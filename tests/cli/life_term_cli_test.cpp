@@ -120,7 +120,8 @@ TEST_F(LifeTermCli, ADeadRateServerIsReplacedByTheBuiltInHistory) {
 
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("note: Could not connect to the rate server at 127.0.0.1:9"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("; answered from the built-in rate history of "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("; answered with the January 2016 rate from the built-in rate history"), std::string::npos)
+        << r.err;
     EXPECT_NE(r.out.find("\"interestrate\": \"2.2\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"remainderanswerstring\": \"0.69186\""), std::string::npos) << r.out;
 }

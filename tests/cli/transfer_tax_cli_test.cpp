@@ -67,8 +67,9 @@ TEST_F(TransferTaxCli, EstateOfAYearTheServerDoesNotKnowIsRefused) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "error: The exemption equivalent and unified credit of 2031 could not be retrieved: HTTP 404 Not "
-              "Found. The built-in rate history (2011 to 2026) has no exclusion amount for 2031 either: ask again "
-              "once the rate server publishes it. Nothing was calculated.\n");
+              "Found. The built-in rate history (2011 to 2026) has no exclusion amount for 2031 either, nor has this "
+              "computer learnt it from a rate server: ask again once the rate server publishes it. Nothing was "
+              "calculated.\n");
     EXPECT_TRUE(Has(r.out, "estate_tax_string\t\n")) << r.out;
 }
 
