@@ -15,7 +15,7 @@
 #              quicker re-check, no longer a strictly fresh one)
 # --keep       leaves the new system in place (still unmounted, with no process left running)
 # --stop-after-setup  makes the system, mounts, starts one process inside and stops: exercises the
-#              clean-up alone
+#              clean-up alone (so does SIGINT or SIGTERM to this script at any point)
 # The new system has /proc mounted and /dev bound into it. Whatever way the check ends, the clean-up
 # ends every process whose root is the new system, unmounts everything under the folder (deepest
 # first) and deletes the folder only when /proc/mounts shows nothing mounted under it, with
@@ -149,8 +149,8 @@ elapsed() { local s=$(($(date +%s) - start)); printf '%d min %02d s' $((s / 60))
 say "debootstrap bookworm (minbase) into $target from $mirror"
 cache_args=()
 if [ -n "$cache" ]; then mkdir -p "$cache"; cache_args=(--cache-dir="$(cd "$cache" && pwd)"); fi
-debootstrap --variant=minbase "${cache_args[@]}" bookworm "$target" "$mirror" >"$logs/debootstrap.log" 2>&1 ||
-  { tail -n 30 "$logs/debootstrap.log" >&2; die "debootstrap failed"; }
+debootstrap --variant=minbase "${cache_args[@]}" bookworm "$target" "$mirror" >"$logs/debootstrap.log" 2>&1 &
+wait $! || { tail -n 30 "$logs/debootstrap.log" >&2; die "debootstrap failed"; }
 security="${mirror%/debian}/debian-security"
 cat >"$target/etc/apt/sources.list" <<EOF
 deb $mirror bookworm main
@@ -196,11 +196,14 @@ step() {  # step NAME EXPECTED_STATUS COMMAND
   local name="$1" expected="$2" command="$3" t0 status
   t0=$(date +%s)
   say "$name: $command"
+  # In the background and waited for, so that a signal to this script is handled at once (the
+  # clean-up then ends what runs inside) instead of after the step.
   set +e
-  inside "$command" >"$logs/$name.log" 2>&1
+  inside "$command" >"$logs/$name.log" 2>&1 </dev/null &
+  wait $!
   status=$?
   set -e
-  say "$name: exit $status after $((($(date +%s) - t0) / 60)) min (log: $logs/$name.log)"
+  say "$name: exit $status after $((($(date +%s) - t0) / 60)) min, $(elapsed) in all (log: $logs/$name.log)"
   if [ "$status" -ne "$expected" ]; then
     tail -n 40 "$logs/$name.log" >&2
     die "$name ended with $status, expected $expected"
