@@ -97,7 +97,9 @@ end_processes() {
     pids="$(pids_inside | tr '\n' ' ')"
     [ -n "${pids// /}" ] || return 0
     if [ "$round" -eq 1 ]; then
-      say "ending what the run left inside: $(for p in $pids; do tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null | cut -c1-60; echo -n "[$p]; "; done)"
+      local list="" p
+      for p in $pids; do list+="$(tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null | cut -c1-60)[$p]; "; done
+      say "ending what the run left inside: $list"
     fi
     # shellcheck disable=SC2086
     if [ "$round" -lt 6 ]; then kill -TERM $pids 2>/dev/null || true; else kill -KILL $pids 2>/dev/null || true; fi
