@@ -2,6 +2,7 @@
 // arvale-calc fetches them (next January from late December), keeps what it saw in the user's data
 // folder, and answers it later with no server at all.
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -48,7 +49,7 @@ TEST_F(RatesCli, MonthsAddedToTheServerAreFetchedAndAnsweredLaterWithoutIt) {
     do {
         if (++month == 13) month = 1, ++year;
         rate = std::to_string(4 + added % 3) + "." + std::to_string(2 * (added % 5));
-        char ym[16];
+        char ym[32];
         std::snprintf(ym, sizeof ym, "%04d-%02d", year, month);
         const auto run = RunProgram({ARVALE_RATED_PATH, "add-rate", ym, rate, "--data", data.string()});
         ASSERT_EQ(run.exitCode, 0) << run.err;

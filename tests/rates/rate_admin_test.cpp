@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -53,7 +54,7 @@ protected:
         return RunProgram(args);
     }
     static std::string Month(int key) {
-        char text[16];
+        char text[32];
         std::snprintf(text, sizeof text, "%04d-%02d", key / 12, key % 12 + 1);
         return text;
     }
