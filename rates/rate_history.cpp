@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 
 namespace arvale::rates {
 
@@ -116,39 +118,80 @@ std::optional<RateFile> RateFileOf(const std::string& url) {
     return file;
 }
 
-bool IsProperReply(const RateFile& file, const std::string& body) {
+namespace {
+
+std::optional<double> PlainNumberValue(const std::string& body) {
     const std::string text = Trimmed(body);
-    if (file.kind == RateFile::MonthlyRate && text == kUnissuedReply) return true;
-    return text.size() <= 20 && IsPlainNumber(text);
+    if (text.size() > 20 || !IsPlainNumber(text)) return std::nullopt;
+    return std::strtod(text.c_str(), nullptr);
 }
+
+bool WithinAmountBounds(RateFile::Kind kind, double dollars) {
+    if (!std::isfinite(dollars) || dollars != std::floor(dollars)) return false;
+    if (kind == RateFile::UnifiedCredit) return dollars >= kMinUnifiedCredit && dollars <= kMaxUnifiedCredit;
+    return dollars >= kMinExclusionAmount && dollars <= kMaxExclusionAmount;
+}
+
+}  // namespace
+
+bool IsProperReply(const RateFile& file, const std::string& body) {
+    if (file.kind == RateFile::MonthlyRate && Trimmed(body) == kUnissuedReply) return true;
+    const auto value = PlainNumberValue(body);
+    if (!value) return false;
+    return file.kind == RateFile::MonthlyRate ? IsPublishedRate(*value) : WithinAmountBounds(file.kind, *value);
+}
+
+namespace {
+
+// The figure the history carries for a file, as the rate server writes it.
+std::optional<std::string> CarriedFigure(const RateFile& file) {
+    if (file.kind == RateFile::MonthlyRate) return HistoryRateText({file.year, file.month});
+    if (const auto amounts = HistoryAmounts(file.year))
+        return std::to_string(file.kind == RateFile::UnifiedCredit ? amounts->unifiedCredit
+                                                                   : amounts->exemptionEquivalent);
+    return std::nullopt;
+}
+
+// A proper reply says the same as the carried figure: 2.2 and 2.20, 5450000 and 5450000.0.
+bool SameFigure(const std::string& body, const std::string& carried) {
+    const auto value = PlainNumberValue(body);
+    if (!value) return false;
+    const double want = std::strtod(carried.c_str(), nullptr);
+    return std::fabs(*value - want) < 1e-9 * std::max(1.0, std::fabs(want));
+}
+
+}  // namespace
 
 HttpReply GetWithHistory(const std::string& url, const HttpGetFunction& get) {
     const auto file = RateFileOf(url);
     HttpReply reply = get(url);
-    if (!file || (reply.ok && IsProperReply(*file, reply.body))) return reply;
+    if (!file) return reply;
+    const std::optional<std::string> carried = CarriedFigure(*file);
 
-    std::string problem = reply.error;
-    if (reply.ok) {
+    const auto server = [&] {
         const auto u = ParseHttpUrl(url);
-        problem = "The rate server at " + (u ? u->host + ":" + std::to_string(u->port) : url) + " sent " +
-                  Quoted(reply.body) + ", which is not " +
-                  (file->kind == RateFile::MonthlyRate ? "a rate" : "an amount");
-    } else if (problem.empty()) {
-        problem = "The rate server did not answer the request for " + url;
-    }
-
-    std::optional<std::string> figure;
-    if (file->kind == RateFile::MonthlyRate) {
-        figure = HistoryRateText({file->year, file->month});
-    } else if (const auto amounts = HistoryAmounts(file->year)) {
-        figure = std::to_string(file->kind == RateFile::UnifiedCredit ? amounts->unifiedCredit
-                                                                       : amounts->exemptionEquivalent);
+        return "The rate server at " + (u ? u->host + ":" + std::to_string(u->port) : url);
+    };
+    std::string problem;
+    if (reply.ok) {
+        if (!IsProperReply(*file, reply.body)) {
+            problem = server() + " sent " + Quoted(reply.body) + ", which is not " +
+                      (file->kind == RateFile::MonthlyRate ? "a published rate" : "a possible amount");
+        } else if (carried && !SameFigure(reply.body, *carried)) {
+            // A figure that has been published does not change: the server is wrong (or not ours).
+            problem = server() + " sent " + Quoted(reply.body) + " as the " + WhatIsMissing(*file) +
+                      ", which differs from the published " + *carried;
+        } else {
+            return reply;
+        }
+    } else {
+        problem = reply.error.empty() ? "The rate server did not answer the request for " + url : reply.error;
     }
 
     HttpReply out;
-    if (figure) {
+    if (carried) {
         out.ok = true;
-        out.body = *figure;
+        out.body = *carried;
         out.note = HistoryMark();
         out.error = problem;  // why the server's answer was not used
         return out;

@@ -55,13 +55,25 @@ struct RateFile {
 };
 std::optional<RateFile> RateFileOf(const std::string& url);
 
-// Whether a reply body is one the rate server gives for that file: a rate in percent or
-// "Unissued" for a month, a whole or decimal number for an amount.
+// The bounds of an exclusion amount (exemption equivalent) and a unified credit from a rate server:
+// from the lowest the law has had (1977: 120,667 and 30,000) to a ceiling far above the highest
+// (15,000,000 and 5,945,800 in 2026), in whole dollars.
+inline constexpr double kMinExclusionAmount = 120667;
+inline constexpr double kMaxExclusionAmount = 100000000;
+inline constexpr double kMinUnifiedCredit = 30000;
+inline constexpr double kMaxUnifiedCredit = 40000000;
+
+// Whether a reply body is one the rate server may give for that file: "Unissued" or a published
+// rate (even tenths above 0, at most 30) for a month, whole dollars within the bounds above for an
+// amount. Blanks around the figure do not matter.
 bool IsProperReply(const RateFile& file, const std::string& body);
 
 // GET through `get`, answered from the history as described above when the rate server fails a
-// request for one of its files. A reply from the history has ok set, the figure as its body and
-// `note` set to HistoryMark(). Addresses that are not rate-server files pass through unchanged.
+// request for one of its files. For a month or year the history carries, the carried figure wins:
+// a server that answers anything else (an other figure, "Unissued", something improper) is not
+// used. A reply from the history has ok set, the figure as its body, `note` set to HistoryMark()
+// and `error` saying why the server's answer was not used. Addresses that are not rate-server
+// files pass through unchanged.
 HttpReply GetWithHistory(const std::string& url, const HttpGetFunction& get = DefaultHttpGet);
 
 // HttpGet, except that on a machine without a network a server elsewhere is not tried: the reply
