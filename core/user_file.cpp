@@ -81,7 +81,7 @@ bool MkstempChars(std::string_view s) {
 bool IsStaleTemporary(const std::string& folder, std::string_view entry, std::string_view targetName,
                       std::time_t now) {
     const std::string_view mark = kTemporaryMark;
-    if (entry.size() < 1 + 1 + mark.size() + 6 || entry.front() != '.') return false;
+    if (entry.size() < 9 || entry.front() != '.') return false;  // ".x.XXXXXX" at the shortest
     const std::string_view tail = entry.substr(entry.size() - 6);
     if (!MkstempChars(tail)) return false;
     const std::string_view stem = entry.substr(0, entry.size() - 6);

@@ -215,7 +215,7 @@ int RunBatch(const BatchRequest& request, std::istream& standardInput, std::ostr
             if (rejection.empty()) {
                 form = form::CreateWindow(windowClass->className, services);
                 std::vector<form::Entry> entries;
-                for (const Values* values : {&request.assignments, &c.values})
+                for (const Values* values : std::initializer_list<const Values*>{&request.assignments, &c.values})
                     for (const auto& [name, value] : *values) entries.push_back(form::CheckEntry(*form, name, value));
                 status = EnterAndCalculate(*form, services, entries) ? "completed" : "stopped";
             }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace arvale::cli {
@@ -26,7 +27,7 @@ class BatchInput {
 public:
     using Read = std::function<std::size_t(char* buffer, std::size_t n)>;
     explicit BatchInput(Read read) : read_(std::move(read)) {}
-    // A whole text (tests, fuzzing).
+    // A whole text (tests, fuzzing); the text must outlive the input.
     static Read FromText(std::string_view text);
 
     int peek();  // the next byte (0 .. 255), -1 at the end

@@ -101,13 +101,13 @@ TEST_F(MisbehavingServerCli, RatesFollowOneRule) {
     if (month == 13) month = 1, ++year;
     static const char* names[] = {"January", "February", "March", "April", "May", "June", "July",
                                   "August", "September", "October", "November", "December"};
-    const std::vector<std::string> beyond = {"TForm1", "choosemonth=1", std::string("Monthpicker=") + names[month - 1],
+    const std::vector<std::string> beyond = {"TForm1", "--json", "choosemonth=1", std::string("Monthpicker=") + names[month - 1],
                                              "yearpicker=" + std::to_string(year), "Okbutton=1", "agestring1=65"};
     {
         const MisbehavingServer proper([](const std::string&) { return Misbehaviour{"9.8"}; });
         const CliOutcome r = calcAgainst(proper, beyond);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_TRUE(Has(r.out, "interestrate\t9.8\n")) << r.out;
+        EXPECT_TRUE(Has(r.out, "\"interestrate\": \"9.8\"")) << r.out;
     }
     for (const std::string answer : {"31", "0", "2.21", "-5", "NaN", "garbage"}) {
         SCOPED_TRACE(answer);

@@ -53,7 +53,8 @@ void CheckCsv(std::string_view text, std::size_t step) {
         std::string line;
         for (std::size_t k = 0; k < r.fields.size(); ++k) line += (k ? "," : "") + CsvCell(r.fields[k]);
         // A lone empty field is written as an empty line, which reads back as a blank record too.
-        BatchInput again(BatchInput::FromText(line + "\r\n"));
+        line += "\r\n";
+        BatchInput again(BatchInput::FromText(line));
         CsvReader back(again, kLimit * 2 + 16);
         CsvRecord b;
         if (!back.next(b) || !b.problem.empty() || b.fields != r.fields) Broken("a CSV record does not read back");
