@@ -318,6 +318,34 @@ TEST(RateServerProcess, RequestLogIsBoundedInRateAndSize) {
     fs::remove_all(dir);
 }
 
+// When the log cannot be rotated (here FILE.1 is a folder), it stops at its limit with one message
+// instead of growing without end.
+TEST(RateServerProcess, RequestLogThatCannotRotateStopsWithOneMessage) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("arvale-rated-stuck-log-" + std::to_string(getpid()));
+    fs::create_directories(dir / "requests.log.1");
+    const fs::path log = dir / "requests.log";
+    {
+        auto server = ChildServer::Start(ARVALE_TEST_DATA_DIR, {"--log", log.string(), "--log-size", "2048"});
+        for (int round = 0; round < 3; ++round) {
+            std::string burst;
+            for (int i = 0; i < 60; ++i) burst += "GET /7520Rates/12016.rate HTTP/1.1\r\nHost: x\r\n\r\n";
+            burst += "GET /7520Rates/12016.rate HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+            ASSERT_TRUE(RawUntilClosed(server->port(), burst).closedByServer);
+        }
+        EXPECT_EQ(StatusOf(RawExchange(server->port(), "GET /7520Rates/12016.rate HTTP/1.1\r\nConnection: close\r\n\r\n")),
+                  200);  // serving goes on
+        const std::string said = server->log();
+        const auto first = said.find("request log " + log.string() + " stopped at its size limit: cannot rename it to");
+        EXPECT_NE(first, std::string::npos) << said;
+        EXPECT_EQ(said.find("stopped at its size limit", said.find("stopped at its size limit") + 1), std::string::npos)
+            << said;  // once
+        EXPECT_EQ(server->Stop(SIGTERM), 0);
+    }
+    EXPECT_LE(fs::file_size(log), 2048u);
+    fs::remove_all(dir);
+}
+
 TEST(RateServerProcess, StopsCleanlyOnSigintAndSigterm) {
     for (int sig : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(strsignal(sig));
