@@ -467,6 +467,32 @@ TEST(HttpGetFailures, TricklingReplyIsCutOffAtTheOverallLimit) {
     EXPECT_EQ(r.error, "The rate server at " + where + " did not complete its answer within 1 second");
 }
 
+// The same for a status line and headers sent a byte at a time, which the body's limit never saw:
+// one deadline holds from connect to the last byte.
+TEST(HttpGetFailures, TricklingStatusLineIsCutOffAtTheOverallLimit) {
+    const LoopbackListener listener(4);
+    const std::string where = listener.where();
+    std::atomic<bool> stop{false};
+    std::thread trickle([fd = listener.fd(), &stop] {
+        const int peer = accept(fd, nullptr, nullptr);
+        if (peer < 0) return;
+        const std::string head = "HTTP/1.1 200 OK\r\nX-Slow: ";
+        for (int i = 0; i < 200 && !stop; ++i) {
+            std::this_thread::sleep_for(20ms);
+            if (send(peer, head.data() + (i % head.size()), 1, MSG_NOSIGNAL) != 1) break;
+        }
+        close(peer);
+    });
+    const auto start = Clock::now();
+    const auto r = HttpGet("http://" + where + "/7520Rates/12016.rate", 100ms, 400ms);
+    const auto took = Clock::now() - start;
+    stop = true;
+    trickle.join();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "The rate server at " + where + " did not complete its answer within 0.5 seconds");
+    EXPECT_LT(took, 2s);
+}
+
 TEST(HttpGetFailures, ServersReasonPhraseIsQuotedBriefly) {
     const LoopbackListener listener(4);
     std::thread answer([fd = listener.fd()] {
