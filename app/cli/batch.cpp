@@ -123,7 +123,8 @@ private:
 };
 
 // The cases of JSON lines. Names match controls regardless of case, as on the command line, so two
-// names for one control are refused like a repeated CSV column; true and false are for check boxes.
+// names for one control are refused like a repeated CSV column; true and false are for check boxes
+// and radio buttons only.
 class JsonCases {
 public:
     JsonCases(BatchInput& in, const BatchStart& start, form::Form& probe) : reader_(in, start.rowsBefore), probe_(probe) {}
@@ -144,9 +145,10 @@ public:
                         break;
                     }
                 seen.emplace_back(control->name, field.name);
-                if (c.problem.empty() && field.boolean && control->kind != form::ControlKind::CheckBox)
-                    c.problem = "'" + control->name + "' is not a check box: give its value as a number or a string, not " +
-                                (field.value == "1" ? "true" : "false");
+                if (c.problem.empty() && field.boolean && control->kind != form::ControlKind::CheckBox &&
+                    control->kind != form::ControlKind::RadioButton)
+                    c.problem = "'" + control->name + "' is not a check box or a radio button: give its value as a " +
+                                "number or a string, not " + (field.value == "1" ? "true" : "false");
             }
             c.values.emplace_back(std::move(field.name), std::move(field.value));
         }

@@ -18,7 +18,7 @@
 // A bad row never stops the others. The file is read and answered a row at a time, so its length
 // does not matter; a row longer than kMaxBatchRowBytes is rejected ("the row is longer than ...").
 // JSON lines refuse a name given twice (or two names of one control) and true or false for anything
-// but a check box.
+// but a check box or a radio button.
 
 #include "app/cli/batch_reader.h"
 

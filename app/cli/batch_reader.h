@@ -78,7 +78,7 @@ private:
 
 // One member of a line's object: a control name and its value. Strings are taken as written, numbers
 // as written (digits, sign, point, exponent), true and false as 1 and 0 with `boolean` set (they are
-// for check boxes only); a null member leaves its control alone and is not listed.
+// for check boxes and radio buttons only); a null member leaves its control alone and is not listed.
 struct JsonField {
     std::string name;
     std::string value;

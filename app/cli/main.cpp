@@ -87,7 +87,7 @@ const char* const kUsageText =
     "                   status completed, stopped (by the window) or rejected (a bad row, also reported on\n"
     "                   standard error); exit status 1 when any case did not complete. Rows are read\n"
     "                   one at a time, at most 1 MiB each; a JSON line names a control once and takes\n"
-    "                   true or false for a check box only\n"
+    "                   true or false for check boxes and radio buttons only\n"
     "  --list           print the window classes\n"
     "  --reference      print every window's controls (names, kinds, captions, limits) as Markdown\n"
     "  --table NAME     print a federal actuarial table for one rate, as published: S single-life\n"

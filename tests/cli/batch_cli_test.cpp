@@ -107,7 +107,7 @@ TEST_F(Batch, JsonLinesRefuseARepeatedNameAndTrueForANumber) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("row 1: not a JSON object at character 41: \"agestring1\" is given twice"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("row 2: \"interestrate\" and \"InterestRate\" both name 'interestrate'"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("row 3: 'agestring1' is not a check box: give its value as a number or a string, not true"),
+    EXPECT_NE(r.err.find("row 3: 'agestring1' is not a check box or a radio button: give its value as a number or a string, not true"),
               std::string::npos) << r.err;
     EXPECT_NE(r.out.find("\n4,completed,0.24305,"), std::string::npos) << r.out;
 }
