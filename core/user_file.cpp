@@ -1,17 +1,24 @@
 #include "core/user_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace arvale {
 
 namespace {
+
+constexpr char kTemporaryMark[] = ".arvale-";
+// A temporary file untouched this long is left from a save that was killed, not one under way.
+constexpr std::time_t kStaleTemporarySeconds = 10 * 60;
 
 // Symbolic links followed before we give up (the system's own limit).
 constexpr int kMaxLinks = 40;
@@ -61,6 +68,45 @@ std::string FinalTarget(const std::string& path) {
     Fail(path, ELOOP);
 }
 
+bool MkstempChars(std::string_view s) {
+    if (s.size() != 6) return false;
+    for (char c : s)
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// A temporary file a save or report of ours left behind when it was killed: ".<name>.arvale-XXXXXX"
+// (or, from before the mark, ".<name of this very target>.XXXXXX"), a regular file of ours, not
+// written for a while (a save under way writes within seconds).
+bool IsStaleTemporary(const std::string& folder, std::string_view entry, std::string_view targetName,
+                      std::time_t now) {
+    const std::string_view mark = kTemporaryMark;
+    if (entry.size() < 9 || entry.front() != '.') return false;  // ".x.XXXXXX" at the shortest
+    const std::string_view tail = entry.substr(entry.size() - 6);
+    if (!MkstempChars(tail)) return false;
+    const std::string_view stem = entry.substr(0, entry.size() - 6);
+    const bool marked = stem.size() > mark.size() + 1 && stem.substr(stem.size() - mark.size()) == mark;
+    const std::string older = "." + std::string(targetName) + ".";
+    if (!marked && stem != older) return false;
+    struct stat st {};
+    const std::string path = folder + "/" + std::string(entry);
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    return now - st.st_mtime >= kStaleTemporarySeconds;
+}
+
+// Removes the stale temporary files of ours in the folder a file is about to be written to.
+void SweepStaleTemporaries(const std::string& folder, const std::string& targetName) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;  // the write itself will say what is wrong with the folder
+    const std::time_t now = std::time(nullptr);
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(dir)) {
+        if (IsStaleTemporary(folder, e->d_name, targetName, now)) stale.emplace_back(e->d_name);
+    }
+    ::closedir(dir);
+    for (const auto& name : stale) ::unlink((folder + "/" + name).c_str());
+}
+
 void WriteAll(int fd, std::string_view bytes, const std::string& path, const std::string& temporary) {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -85,20 +131,21 @@ std::string TemporaryNameFor(const std::string& target) {
     const auto slash = target.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    // "." + name + ".XXXXXX" must stay within the longest file name; cut between characters, not
-    // inside one, so a name left behind by a crash still reads.
-    constexpr std::size_t kRoom = NAME_MAX - 8;
+    // "." + name + ".arvale-XXXXXX" must stay within the longest file name; cut between characters,
+    // not inside one, so a name left behind by a crash still reads.
+    constexpr std::size_t kRoom = NAME_MAX - 1 - (sizeof kTemporaryMark - 1) - 6;
     if (name.size() > kRoom) {
         std::size_t cut = kRoom;
         while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
         name.resize(cut);
     }
-    return folder + "." + name + ".XXXXXX";
+    return folder + "." + name + kTemporaryMark + "XXXXXX";
 }
 
-void ReplaceFile(const std::string& path, std::string_view bytes) {
+std::string ReplaceFile(const std::string& path, std::string_view bytes) {
     if (path.empty()) Fail(path, ENOENT);
     const std::string target = FinalTarget(path);
+    SweepStaleTemporaries(DirectoryOf(target), target.substr(target.find_last_of('/') + 1));
 
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
@@ -150,6 +197,13 @@ void ReplaceFile(const std::string& path, std::string_view bytes) {
         ::fsync(dir);
         ::close(dir);
     }
+    if (exists && old.st_nlink > 1) {
+        const auto others = static_cast<unsigned long long>(old.st_nlink - 1);
+        return path + " had " + std::to_string(others) + (others == 1 ? " other name" : " other names") +
+               " (a hard link); " + (others == 1 ? "it still holds" : "they still hold") +
+               " the contents from before this save";
+    }
+    return {};
 }
 
 int OpenRegularFileForReading(const std::string& path) {

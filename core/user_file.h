@@ -37,10 +37,17 @@ private:
 // - a file the user may not write for any other reason the system gives.
 // A symbolic link is followed: the file it points to is replaced and the link stays a link. The new
 // file keeps the old one's permissions (and, where we may, its owner); a new file gets the usual ones.
-void ReplaceFile(const std::string& path, std::string_view bytes);
+//
+// A file with other names (hard links) is replaced all the same, so a save stays all or nothing: the
+// other names keep the old contents, and the returned notice says so ("<path> had 1 other name (a
+// hard link); it still holds the contents from before this save"); otherwise it is empty.
+//
+// Temporary files of ours left in the folder by a save that was killed (untouched for ten minutes)
+// are removed first.
+std::string ReplaceFile(const std::string& path, std::string_view bytes);
 
 // The temporary file's name for `target`, in the same folder and short enough for any file name the
-// system accepts: "/d/.<name, cut to fit>.XXXXXX" (the Xs for mkstemp).
+// system accepts: "/d/.<name, cut to fit>.arvale-XXXXXX" (the Xs for mkstemp).
 std::string TemporaryNameFor(const std::string& target);
 
 // Opens `path` for reading when it names a regular file, and returns the descriptor. Anything else is

@@ -10,12 +10,16 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "core/numbers.h"
 
@@ -252,12 +256,45 @@ HttpReply HttpGet(const std::string& url, std::chrono::milliseconds connectTimeo
     client.set_follow_location(false);
 
     // The read time-out restarts with every packet; a server that trickles its
-    // reply must still not hold the window longer than the two time-outs.
+    // reply, its status line and headers included, must still not hold the window
+    // longer than the two time-outs. A watchdog shuts the connection down at the
+    // deadline, whatever the request is waiting for.
     const auto start = clock::now();
     const auto deadline = start + connectTimeout + readTimeout;
     bool tooLarge = false;
-    bool tooSlow = false;
-    auto result = client.Get(
+    std::atomic<bool> tooSlow{false};
+    std::mutex watchMutex;
+    std::condition_variable watchWake;
+    bool finished = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(watchMutex);
+        if (watchWake.wait_until(lock, deadline, [&] { return finished; })) return;
+        tooSlow = true;
+        // The connection may still be in the making when the deadline strikes: repeat
+        // until the request has given up.
+        do {
+            lock.unlock();
+            client.stop();
+            lock.lock();
+        } while (!watchWake.wait_for(lock, std::chrono::milliseconds(20), [&] { return finished; }));
+    });
+    struct JoinWatchdog {
+        std::thread& thread;
+        std::mutex& mutex;
+        std::condition_variable& wake;
+        bool& finished;
+        ~JoinWatchdog() {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                finished = true;
+            }
+            wake.notify_all();
+            thread.join();
+        }
+    };
+    auto result = [&] {
+        JoinWatchdog join{watchdog, watchMutex, watchWake, finished};
+        return client.Get(
         u->target,
         [&](const httplib::Response&) {
             if (clock::now() > deadline) tooSlow = true;
@@ -275,8 +312,15 @@ HttpReply HttpGet(const std::string& url, std::chrono::milliseconds connectTimeo
             reply.body.append(data, length);
             return true;
         });
+    }();
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - start);
 
+    if (!result && tooSlow) {
+        reply.body.clear();
+        reply.error = "The rate server at " + where + " did not complete its answer within " +
+                      SecondsText(connectTimeout + readTimeout);
+        return reply;
+    }
     if (!result) {
         reply.body.clear();
         switch (result.error()) {

@@ -49,8 +49,8 @@ struct HttpReply {
     std::string note{};
 };
 
-// One GET with a new client object. Never waits much longer than the two
-// time-outs; every failure (bad address, refused or timed-out connection, no
+// One GET with a new client object. The two time-outs together are one deadline
+// from connect to the last byte, whatever the server sends or withholds; every failure (bad address, refused or timed-out connection, no
 // answer, a status other than 200, an oversized reply) comes back as ok=false
 // with a message for the user.
 HttpReply HttpGet(const std::string& url,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 
 #include "rates/learnt_rates.h"
 
@@ -122,10 +124,27 @@ std::optional<RateFile> RateFileOf(const std::string& url) {
     return file;
 }
 
-bool IsProperReply(const RateFile& file, const std::string& body) {
+namespace {
+
+std::optional<double> PlainNumberValue(const std::string& body) {
     const std::string text = Trimmed(body);
-    if (file.kind == RateFile::MonthlyRate && text == kUnissuedReply) return true;
-    return text.size() <= 20 && IsPlainNumber(text);
+    if (text.size() > 20 || !IsPlainNumber(text)) return std::nullopt;
+    return std::strtod(text.c_str(), nullptr);
+}
+
+bool WithinAmountBounds(RateFile::Kind kind, double dollars) {
+    if (!std::isfinite(dollars) || dollars != std::floor(dollars)) return false;
+    if (kind == RateFile::UnifiedCredit) return dollars >= kMinUnifiedCredit && dollars <= kMaxUnifiedCredit;
+    return dollars >= kMinExclusionAmount && dollars <= kMaxExclusionAmount;
+}
+
+}  // namespace
+
+bool IsProperReply(const RateFile& file, const std::string& body) {
+    if (file.kind == RateFile::MonthlyRate && Trimmed(body) == kUnissuedReply) return true;
+    const auto value = PlainNumberValue(body);
+    if (!value) return false;
+    return file.kind == RateFile::MonthlyRate ? IsPublishedRate(*value) : WithinAmountBounds(file.kind, *value);
 }
 
 namespace {
@@ -167,43 +186,54 @@ void Learn(const RateFile& file, const std::string& body) {
     }
 }
 
+// A proper reply says the same as the carried figure: 2.2 and 2.20, 5450000 and 5450000.0.
+bool SameFigure(const std::string& body, const std::string& carried) {
+    const auto value = PlainNumberValue(body);
+    if (!value) return false;
+    const double want = std::strtod(carried.c_str(), nullptr);
+    return std::fabs(*value - want) < 1e-9 * std::max(1.0, std::fabs(want));
+}
+
 }  // namespace
 
 HttpReply GetWithHistory(const std::string& url, const HttpGetFunction& get) {
     const auto file = RateFileOf(url);
     HttpReply reply = get(url);
     if (!file) return reply;
-    const bool proper = reply.ok && IsProperReply(*file, reply.body);
-    if (proper && Trimmed(reply.body) != kUnissuedReply) {
-        Learn(*file, reply.body);
-        return reply;
-    }
+    // What this computer holds: the built-in history (published figures, which never change) first,
+    // then what it has learnt from a rate server.
     const auto local = LocalFigure(*file);
-    if (proper) {
-        // "Unissued" from a server that has not been given the month yet, while this computer has it.
-        if (!local) return reply;
-        HttpReply out;
-        out.ok = true;
-        out.status = reply.status;
-        out.body = local->first;
-        out.note = HistoryMark(*file, local->second);
-        out.error = "The rate server has not been given the " + WhatIsMissing(*file) + " yet";
-        return out;
-    }
+    const bool carried = local && local->second == FigureSource::BuiltIn;
 
-    std::string problem = reply.error;
-    if (reply.ok) {
+    const auto server = [&] {
         const auto u = ParseHttpUrl(url);
-        problem = "The rate server at " + (u ? u->host + ":" + std::to_string(u->port) : url) + " sent " +
-                  Quoted(reply.body) + ", which is not " +
-                  (file->kind == RateFile::MonthlyRate ? "a rate" : "an amount");
-    } else if (problem.empty()) {
-        problem = "The rate server did not answer the request for " + url;
+        return "The rate server at " + (u ? u->host + ":" + std::to_string(u->port) : url);
+    };
+    std::string problem;
+    if (reply.ok) {
+        if (!IsProperReply(*file, reply.body)) {
+            problem = server() + " sent " + Quoted(reply.body) + ", which is not " +
+                      (file->kind == RateFile::MonthlyRate ? "a published rate" : "a possible amount");
+        } else if (Trimmed(reply.body) == kUnissuedReply) {
+            // A server that has not been given the month yet, while this computer may have it.
+            if (!local) return reply;
+            problem = server() + " sent 'Unissued': it has not been given the " + WhatIsMissing(*file) + " yet";
+        } else if (carried && !SameFigure(reply.body, local->first)) {
+            // A figure that has been published does not change: the server is wrong (or not ours).
+            problem = server() + " sent " + Quoted(reply.body) + " as the " + WhatIsMissing(*file) +
+                      ", which differs from the published " + local->first;
+        } else {
+            if (!carried) Learn(*file, reply.body);
+            return reply;
+        }
+    } else {
+        problem = reply.error.empty() ? "The rate server did not answer the request for " + url : reply.error;
     }
 
     HttpReply out;
     if (local) {
         out.ok = true;
+        out.status = reply.status;
         out.body = local->first;
         out.note = HistoryMark(*file, local->second);
         out.error = problem;  // why the server's answer was not used

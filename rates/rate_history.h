@@ -60,16 +60,27 @@ enum class FigureSource { BuiltIn, Learnt };
 std::string HistoryMark(const RateFile& file, FigureSource source);
 std::optional<RateFile> RateFileOf(const std::string& url);
 
-// Whether a reply body is one the rate server gives for that file: a rate in percent or
-// "Unissued" for a month, a whole or decimal number for an amount.
+// The bounds of an exclusion amount (exemption equivalent) and a unified credit from a rate server:
+// from the lowest the law has had (1977: 120,667 and 30,000) to a ceiling far above the highest
+// (15,000,000 and 5,945,800 in 2026), in whole dollars.
+inline constexpr double kMinExclusionAmount = 120667;
+inline constexpr double kMaxExclusionAmount = 100000000;
+inline constexpr double kMinUnifiedCredit = 30000;
+inline constexpr double kMaxUnifiedCredit = 40000000;
+
+// Whether a reply body is one the rate server may give for that file: "Unissued" or a published
+// rate (even tenths above 0, at most 30) for a month, whole dollars within the bounds above for an
+// amount. Blanks around the figure do not matter.
 bool IsProperReply(const RateFile& file, const std::string& body);
 
 // GET through `get`, answered from the history as described above when the rate server fails a
 // request for one of its files, then from the figures this computer has learnt from a rate server
-// (rates/learnt_rates.h); a month the server calls "Unissued" is answered the same way when this
-// computer knows it. A reply from either has ok set, the figure as its body and `note` set to
-// HistoryMark(). A proper figure from the server beyond the built-in history is learnt. Addresses
-// that are not rate-server files pass through unchanged.
+// (rates/learnt_rates.h). For a month or year the history carries, the carried figure wins: a server
+// that answers anything else (another figure, "Unissued", something improper) is not used. A month
+// the server calls "Unissued" is answered from what this computer has learnt of it. A reply from
+// either has ok set, the figure as its body, `note` set to HistoryMark() and `error` saying why the
+// server's answer was not used. A proper figure from the server beyond the built-in history is
+// learnt. Addresses that are not rate-server files pass through unchanged.
 HttpReply GetWithHistory(const std::string& url, const HttpGetFunction& get = DefaultHttpGet);
 
 // HttpGet, except that on a machine without a network a server elsewhere is not tried: the reply

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -78,14 +79,7 @@ std::string PeerText(const sockaddr_storage& addr) {
     return text;
 }
 
-// What one request head asks for, or why it is refused.
-struct ParsedHead {
-    int refusal = 0;  // 0, or the status of the refusal
-    HttpRequest request;
-    bool keepAlive = true;
-    bool http10 = false;
-    bool hasBody = false;  // the request announces a body, which we do not read: close afterwards
-};
+}  // namespace
 
 ParsedHead ParseHead(std::string_view head, const HttpLimits& limits) {
     ParsedHead out;
@@ -128,6 +122,7 @@ ParsedHead ParseHead(std::string_view head, const HttpLimits& limits) {
     out.keepAlive = !out.http10;
 
     std::size_t count = 0;
+    std::optional<std::string_view> contentLength;
     while (!rest.empty()) {
         const auto end = rest.find('\n');
         std::string_view header = rest.substr(0, end);
@@ -141,12 +136,23 @@ ParsedHead ParseHead(std::string_view head, const HttpLimits& limits) {
             return refuse(400);
         const std::string_view name = header.substr(0, colon);
         const std::string_view value = Trim(header.substr(colon + 1));
+        // A NUL or another control character (a tab aside) has no place in a header: whatever reads
+        // it after us may stop at it or split on it.
+        if (std::any_of(header.begin(), header.end(), [](char c) {
+                const auto b = static_cast<unsigned char>(c);
+                return (b < 0x20 && b != '\t') || b == 0x7f;
+            }))
+            return refuse(400);
         if (SameText(name, "Connection")) {
             if (HasToken(value, "close")) out.keepAlive = false;
             else if (HasToken(value, "keep-alive")) out.keepAlive = true;
         } else if (SameText(name, "Content-Length")) {
             if (value.empty() || value.find_first_not_of("0123456789") != std::string_view::npos) return refuse(400);
-            if (value.find_first_not_of('0') != std::string_view::npos) out.hasBody = true;
+            // Two lengths that differ (a smuggling attempt or a broken proxy): which one is meant?
+            const auto significant = value.substr(std::min(value.find_first_not_of('0'), value.size()));
+            if (contentLength && *contentLength != significant) return refuse(400);
+            contentLength = significant;
+            if (!significant.empty()) out.hasBody = true;
         } else if (SameText(name, "Transfer-Encoding")) {
             out.hasBody = true;
         }
@@ -158,6 +164,8 @@ ParsedHead ParseHead(std::string_view head, const HttpLimits& limits) {
     if (out.hasBody) out.keepAlive = false;
     return out;
 }
+
+namespace {
 
 std::string ReplyText(const HttpReply& reply, bool head, bool keepAlive, bool http10) {
     std::string text = "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) + "\r\n";
@@ -422,6 +430,7 @@ struct HttpServer::Impl {
             c.writeSince = Clock::now();
         }
         c.out += ReplyText(reply, head, keepAlive, http10);
+        c.idleSince = Clock::now();  // idle from the last answer, not from the accept
         if (!keepAlive) {
             c.closeAfterWrite = true;
             c.in.clear();
@@ -449,6 +458,7 @@ struct HttpServer::Impl {
         }
         c.out.clear();
         c.outSent = 0;
+        if (c.in.empty()) c.idleSince = Clock::now();
         if (!c.closeAfterWrite) {
             watch(c, EPOLLIN);
             return true;

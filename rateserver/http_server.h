@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,19 @@ struct HttpLimits {
     std::chrono::milliseconds idleTimeout{5000};  // a connection with no request under way
     std::chrono::milliseconds writeTimeout{5000}; // a reply the client does not read
 };
+
+// What one request head (request line and headers, up to the blank line) asks for, or why it is
+// refused: a malformed line or header, a NUL or control character in a header value, Content-Length
+// headers that disagree (400), a target too long (414), too many headers (431), a version not
+// HTTP/1.x (505), a method other than GET and HEAD (405).
+struct ParsedHead {
+    int refusal = 0;  // 0, or the status of the refusal
+    HttpRequest request;
+    bool keepAlive = true;
+    bool http10 = false;
+    bool hasBody = false;  // the request announces a body, which we do not read: close afterwards
+};
+ParsedHead ParseHead(std::string_view head, const HttpLimits& limits);
 
 class HttpServer {
 public:

@@ -57,6 +57,11 @@ private:
     int lineNo_ = 0;
 };
 
+// The figures a client takes from a rate server (rates/rate_history.h holds the same bounds).
+constexpr int kMaxRateTenths = 300;
+constexpr long long kMinExclusion = 120667, kMaxExclusion = 100000000;
+constexpr long long kMinCredit = 30000, kMaxCredit = 40000000;
+
 // "2.2", "11.6", "5" -> tenths; anything else (a sign, two decimals) is refused.
 std::optional<int> ParseTenths(const std::string& s) {
     const auto dot = s.find('.');
@@ -73,11 +78,14 @@ void LoadRates(const std::filesystem::path& file, RateData& data) {
     while (csv.Next(line)) {
         const auto f = SplitCsvLine(line);
         if (f.size() != 3) csv.Fail("expected year,month,rate_percent");
-        if (!AllDigits(f[0]) || f[0].size() != 4) csv.Fail("'" + f[0] + "' is not a four-digit year");
+        if (!AllDigits(f[0]) || f[0].size() != 4 || f[0] == "0000") csv.Fail("'" + f[0] + "' is not a four-digit year");
         if (!AllDigits(f[1]) || std::stoi(f[1]) < 1 || std::stoi(f[1]) > 12)
             csv.Fail("'" + f[1] + "' is not a month 1 .. 12");
         const auto tenths = ParseTenths(f[2]);
         if (!tenths) csv.Fail("'" + f[2] + "' is not a rate with at most one decimal");
+        // The program refuses any other rate from a server, so the server never hands one out.
+        if (*tenths <= 0 || *tenths > kMaxRateTenths || *tenths % 2 != 0)
+            csv.Fail("'" + f[2] + "' is not a published rate (even tenths of a percent, above 0 and at most 30)");
         const int key = RateData::Key(std::stoi(f[0]), std::stoi(f[1]));
         if (!data.rateTenths.emplace(key, *tenths).second) csv.Fail("the month appears twice");
     }
@@ -90,9 +98,15 @@ void LoadAmounts(const std::filesystem::path& file, RateData& data) {
     while (csv.Next(line)) {
         const auto f = SplitCsvLine(line);
         if (f.size() != 3) csv.Fail("expected year,exemption_equivalent,unified_credit");
-        if (!AllDigits(f[0]) || f[0].size() != 4) csv.Fail("'" + f[0] + "' is not a four-digit year");
+        if (!AllDigits(f[0]) || f[0].size() != 4 || f[0] == "0000") csv.Fail("'" + f[0] + "' is not a four-digit year");
         if (!AllDigits(f[1])) csv.Fail("'" + f[1] + "' is not a whole dollar amount");
         if (!AllDigits(f[2])) csv.Fail("'" + f[2] + "' is not a whole dollar amount");
+        if (std::stoll(f[1]) < kMinExclusion || std::stoll(f[1]) > kMaxExclusion)
+            csv.Fail("'" + f[1] + "' is no exclusion amount the law could have (" + std::to_string(kMinExclusion) +
+                     " .. " + std::to_string(kMaxExclusion) + ")");
+        if (std::stoll(f[2]) < kMinCredit || std::stoll(f[2]) > kMaxCredit)
+            csv.Fail("'" + f[2] + "' is no unified credit the law could have (" + std::to_string(kMinCredit) + " .. " +
+                     std::to_string(kMaxCredit) + ")");
         if (!data.amounts.emplace(std::stoi(f[0]), YearAmounts{std::stoll(f[1]), std::stoll(f[2])}).second)
             csv.Fail("the year appears twice");
     }

@@ -25,9 +25,10 @@ bool RequestLog::open(std::string* why) {
         return false;
     }
     struct stat st {};
-    size_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
+    const std::size_t newSize = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
     if (fd_ > 2) ::close(fd_);
     fd_ = fd;
+    size_ = newSize;
     return true;
 }
 
@@ -51,7 +52,7 @@ void RequestLog::tick() {
 }
 
 void RequestLog::summarise() {
-    if (dropped_ == 0) return;
+    if (dropped_ == 0 || stopped_) return;
     const long long n = dropped_;
     dropped_ = 0;
     write("... " + std::to_string(n) + (n == 1 ? " more request" : " more requests") +
@@ -59,7 +60,8 @@ void RequestLog::summarise() {
 }
 
 void RequestLog::write(const std::string& text) {
-    if (!path_.empty() && size_ + text.size() > maxBytes_ && size_ > 0) rotate();
+    if (stopped_) return;
+    if (!path_.empty() && size_ + text.size() > maxBytes_ && size_ > 0 && !rotate()) return;
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
@@ -70,21 +72,32 @@ void RequestLog::write(const std::string& text) {
     size_ += done;
 }
 
-void RequestLog::rotate() {
+bool RequestLog::rotate() {
     // Only a regular file is rotated; a pipe or a terminal has no size to keep.
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
         size_ = 0;
-        return;
+        return true;
     }
     const std::string older = path_ + ".1";
-    if (::rename(path_.c_str(), older.c_str()) != 0) {
-        size_ = 0;  // keep writing where we are rather than stop logging
-        return;
-    }
     std::string why;
-    open(&why);  // should the new file fail, the lines go on into the renamed one
-    size_ = 0;
+    if (::rename(path_.c_str(), older.c_str()) != 0) {
+        why = "cannot rename it to " + older + ": " + std::strerror(errno);
+    } else if (!open(&why)) {
+        why = "cannot begin it again after renaming it to " + older + ": " + why;
+    } else {
+        size_ = 0;
+        return true;
+    }
+    // Growing past the limit is what the limit forbids: stop, and say so once.
+    stopped_ = true;
+    if (fd_ > 2) ::close(fd_);
+    fd_ = -1;
+    const std::string message =
+        "arvale-rated: request log " + path_ + " stopped at its size limit: " + why + "\n";
+    const ssize_t n = ::write(2, message.data(), message.size());
+    (void)n;
+    return false;
 }
 
 }  // namespace arvale::rated

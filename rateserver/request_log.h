@@ -1,6 +1,7 @@
 // The rate server's request log, bounded twice over: in rate (a flood of requests is logged as a few
 // lines a second and a count of the rest) and, when it goes to a file, in size (the file is renamed
-// to FILE.1 once it passes its limit and a fresh one begun, so at most two files' worth is kept).
+// to FILE.1 once it passes its limit and a fresh one begun, so at most two files' worth is kept; when
+// that fails, the log stops with one message on standard error rather than grow past its limit).
 #pragma once
 
 #include <chrono>
@@ -31,7 +32,7 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     void write(const std::string& text);
-    void rotate();
+    bool rotate();  // false when it failed and the log has stopped
     void summarise();
 
     std::string path_;
@@ -42,6 +43,7 @@ private:
     Clock::time_point window_{};
     int inWindow_ = 0;
     long long dropped_ = 0;
+    bool stopped_ = false;  // rotation failed: nothing more is written
 };
 
 }  // namespace arvale::rated

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (tests/fuzz) with clang, libFuzzer, AddressSanitizer and
+# Builds the fuzz targets (tests/fuzz), one for every reader of outside input, with clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs each for a bounded time over a scratch copy of its seed corpus.
 # A crash, a sanitizer report or a broken promise of the target fails the run; the input that did it
 # is kept in build-fuzz/artifacts/. Skips with a message (exit 0) when clang or libFuzzer is missing.
-#   bash scripts/fuzz.sh [SECONDS_PER_TARGET]     (default 25)
+# Two targets run at a time (one a core), so all eight take about four times SECONDS_PER_TARGET.
+#   bash scripts/fuzz.sh [SECONDS_PER_TARGET]     (default 45)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
-seconds="${1:-25}"
+seconds="${1:-45}"
 build="$root/build-fuzz"
 
 if ! command -v clang++ >/dev/null 2>&1; then
@@ -22,21 +23,55 @@ if ! clang++ -fsanitize=fuzzer,address,undefined "$probe/p.cpp" -o "$probe/p" >/
   exit 0
 fi
 
-CXX=clang++ bash scripts/build-targets.sh "$build" "casefile_fuzz real48_fuzz" \
-  -DARVALE_FUZZ=ON -DARVALE_WITH_QT=OFF -DARVALE_BENCHMARKS=OFF
+# Every reader of outside input has a target (tests/fuzz/CMakeLists.txt lists them); the settings
+# target needs Qt and is left out where Qt is not installed.
+targets="casefile real48 batch entry http_request rate_data rate_reply"
+qt=OFF
+if [ -n "$(find /usr/lib /usr/local/lib -maxdepth 5 -name Qt6WidgetsConfig.cmake -print -quit 2>/dev/null)" ]; then
+  targets="$targets settings"
+  qt=ON
+fi
+programs=""
+for target in $targets; do programs="$programs ${target}_fuzz"; done
+CXX=clang++ bash scripts/build-targets.sh "$build" "$programs" \
+  -DARVALE_FUZZ=ON -DARVALE_WITH_QT=$qt -DARVALE_BENCHMARKS=OFF
 
 mkdir -p "$build/artifacts"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-for target in casefile real48; do
-  corpus="$probe/$target"
+export QT_QPA_PLATFORM=offscreen
+export ARVALE_DATA_HOME=/dev/null/arvale-fuzz  # nothing a fuzzed reply says is kept in a user folder
+
+# One target: a scratch copy of its seeds, the time given, the input that broke it kept.
+fuzz_one() {
+  local target="$1" corpus="$probe/$1"
   cp -r "$root/tests/fuzz/corpus/$target" "$corpus"
-  echo "== fuzzing $target for ${seconds} s"
   "$build/tests/fuzz/${target}_fuzz" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="$build/artifacts/$target-" -print_final_stats=1 2>"$probe/$target.log" || {
-    tail -n 60 "$probe/$target.log"
-    echo "fuzzing $target found a fault; the input is in $build/artifacts/"
-    exit 1
-  }
-  grep -E '^stat::number_of_executed_units|^Done' "$probe/$target.log" || true
+    -artifact_prefix="$build/artifacts/$target-" -print_final_stats=1 >"$probe/$target.log" 2>&1
+}
+
+# Two at a time, one a core.
+failed=""
+set -- $targets
+while [ $# -gt 0 ]; do
+  pids=""; names=""
+  for _ in 1 2; do
+    [ $# -gt 0 ] || break
+    echo "== fuzzing $1 for ${seconds} s"
+    fuzz_one "$1" & pids="$pids $!"; names="$names $1"
+    shift
+  done
+  i=0
+  for pid in $pids; do
+    i=$((i + 1))
+    name="$(echo $names | cut -d' ' -f$i)"
+    if ! wait "$pid"; then
+      tail -n 60 "$probe/$name.log"
+      echo "fuzzing $name found a fault; the input is in $build/artifacts/"
+      failed="$failed $name"
+    else
+      echo "$name: $(grep -E '^stat::number_of_executed_units' "$probe/$name.log" | awk '{print $2}') executions"
+    fi
+  done
 done
+[ -z "$failed" ] || { echo "fuzzing failed:$failed"; exit 1; }

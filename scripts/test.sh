@@ -17,8 +17,8 @@ bash scripts/build.sh build
 echo "== tests"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 
-echo "== fuzzing (libFuzzer with the sanitizers, 25 s a target)"
-bash scripts/fuzz.sh 25
+echo "== fuzzing (libFuzzer with the sanitizers: eight targets, 45 s each, two at a time)"
+bash scripts/fuzz.sh 45
 
 echo "== package (Debian package: contents, unpacked and, as root, installed with apt)"
 bash scripts/package-test.sh build

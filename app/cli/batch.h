@@ -15,7 +15,12 @@
 //   stopped    the window stopped it: a field check, a refusal or a fault (its messages say which);
 //   rejected   the row itself is wrong: an unknown control, a value the control cannot take, a
 //              malformed line (the message says what, and standard error repeats it with the row).
-// A bad row never stops the others.
+// A bad row never stops the others. The file is read and answered a row at a time, so its length
+// does not matter; a row longer than kMaxBatchRowBytes is rejected ("the row is longer than ...").
+// JSON lines refuse a name given twice (or two names of one control) and true or false for anything
+// but a check box or a radio button.
+
+#include "app/cli/batch_reader.h"
 
 #include <iosfwd>
 #include <stdexcept>
@@ -24,11 +29,6 @@
 #include <vector>
 
 namespace arvale::cli {
-
-// The batch cannot start: the file cannot be read, its header names no control of the window.
-struct BatchError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 struct BatchRequest {
     std::string className;  // a registered window class

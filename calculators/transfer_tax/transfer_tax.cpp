@@ -1,6 +1,7 @@
 #include "calculators/transfer_tax/transfer_tax.h"
 
 #include <climits>
+#include <cmath>
 #include <stdexcept>
 
 #include "core/numbers.h"
@@ -220,12 +221,18 @@ std::optional<YearAmounts> FetchExclusionAndCredit(form::Services& services, int
         const auto first = r.body.find_first_not_of(" \t\r\n");
         const auto last = r.body.find_last_not_of(" \t\r\n");
         std::string body = first == std::string::npos ? std::string() : r.body.substr(first, last - first + 1);
-        return rates::HttpReply{r.ok, r.status, std::move(body), r.error};
+        return rates::HttpReply{r.ok, r.status, std::move(body), r.error, r.note};
     });
     if (!got.ok) return fail(got.error.empty() ? "The rate server did not answer" : got.error);
     // A zero or negative exclusion is no published amount: taxing a whole estate on it would be wrong.
     if (!(got.exemptionEquivalent > 0) || !(got.unifiedCredit > 0))
         return fail("The rate server's answer is not an amount");
+    // The credit is the tax on the exclusion amount: two figures that disagree cannot both be right.
+    const double taxOnExclusion = Round(CurrentLawTentativeTax(got.exemptionEquivalent, year), 0);
+    if (year >= 2011 && std::fabs(taxOnExclusion - got.unifiedCredit) > 0.5)
+        return fail("The rate server's unified credit of " + WholeDollars(got.unifiedCredit) + " for " +
+                    std::to_string(year) + " is not the tax on its exclusion amount of " +
+                    WholeDollars(got.exemptionEquivalent) + " (" + WholeDollars(taxOnExclusion) + ")");
     return YearAmounts{got.exemptionEquivalent, got.unifiedCredit};
 }
 

@@ -270,11 +270,13 @@ void CalculatorForm::writeCaseFile(const std::string& path, const std::vector<do
         }
     }
 
+    std::string notice;
     try {
-        ReplaceFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        notice = ReplaceFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     } catch (const UserFileError& e) {
         throw IoFault(e);
     }
+    if (!notice.empty()) message(MessageKind::Warning, notice);
 }
 
 void CalculatorForm::saveCaseFileAt(const std::string& path) {

@@ -95,6 +95,38 @@ TEST_F(Batch, JsonLinesFromStandardInput) {
     EXPECT_NE(r.err.find("arvale-calc: row 6: not a JSON object"), std::string::npos) << r.err;
 }
 
+// JSON lines take a control once and true or false for a check box only, as a CSV header takes a
+// column once; anything else is a bad row, not a guess.
+TEST_F(Batch, JsonLinesRefuseARepeatedNameAndTrueForANumber) {
+    const std::string lines =
+        "{\"interestrate\": 2.2, \"agestring1\": 65, \"agestring1\": 70}\n"
+        "{\"interestrate\": 2.2, \"InterestRate\": 2.4, \"agestring1\": 65}\n"
+        "{\"interestrate\": 2.2, \"agestring1\": true}\n"
+        "{\"interestrate\": 2.2, \"agestring1\": 65, \"roundbox\": false}\n";
+    const CliOutcome r = fixture({"TCliFixture", "--batch", "-"}, lines);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("row 1: not a JSON object at character 41: \"agestring1\" is given twice"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("row 2: \"interestrate\" and \"InterestRate\" both name 'interestrate'"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("row 3: 'agestring1' is not a check box or a radio button: give its value as a number or a string, not true"),
+              std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("\n4,completed,0.24305,"), std::string::npos) << r.out;
+}
+
+// A row longer than the limit is read past and reported; the rows after it are answered.
+TEST_F(Batch, AnOverlongRowIsABadRowAndTheRestGoOn) {
+    const std::string huge(1100000, '7');
+    const CliOutcome csv = fixture({"TCliFixture", "--batch",
+                                    writeFile("long.csv", "interestrate,agestring1\n2.2," + huge + "\n2.2,65\n")});
+    EXPECT_EQ(csv.status, 1);
+    EXPECT_NE(csv.out.find("2,rejected,,,error: the row is longer than 1048576 bytes\n3,completed,0.24305,"),
+              std::string::npos) << csv.out.substr(0, 400);
+    const CliOutcome json = fixture({"TCliFixture", "--batch", writeFile("long.jsonl", "{\"agestring1\": \"" + huge +
+                                                                                            "\"}\n{\"interestrate\": 2.2, \"agestring1\": 65}\n")});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_NE(json.out.find("1,rejected,,,error: the row is longer than 1048576 bytes\n2,completed,0.24305,"),
+              std::string::npos) << json.out.substr(0, 400);
+}
+
 TEST_F(Batch, BatchesThatCannotStartExitWith2) {
     const std::string good = writeFile("good.csv", "interestrate,agestring1\n2.2,65\n");
     expectRefused(ARVALE_CALC_FIXTURE, {

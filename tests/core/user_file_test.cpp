@@ -10,7 +10,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -158,9 +161,43 @@ TEST_F(UserFileTest, LongestFileNamesStillFit) {
     const std::string temporary = TemporaryNameFor("/d/" + accented);
     const std::string name = temporary.substr(3);
     EXPECT_LE(name.size(), static_cast<std::size_t>(NAME_MAX));
-    EXPECT_EQ(name.substr(name.size() - 7), ".XXXXXX");
-    EXPECT_EQ((name.size() - 8) % 2, 0u);  // "." and whole two-byte characters
-    EXPECT_EQ(TemporaryNameFor("case.qv2"), ".case.qv2.XXXXXX");
+    EXPECT_EQ(name.substr(name.size() - 14), ".arvale-XXXXXX");
+    EXPECT_EQ((name.size() - 15) % 2, 0u);  // "." and whole two-byte characters
+    EXPECT_EQ(TemporaryNameFor("case.qv2"), ".case.qv2.arvale-XXXXXX");
+}
+
+// A save killed mid-write leaves its temporary file; the next write to the folder removes such files
+// once they are stale, and nothing else: a save under way (fresh), other programs' hidden files.
+TEST_F(UserFileTest, StaleTemporaryFilesOfOursAreSweptOnTheNextWrite) {
+    const auto age = [&](const std::string& name, int minutes) {
+        put(name, "left behind");
+        const timespec times[2] = {{std::time(nullptr) - minutes * 60, 0}, {std::time(nullptr) - minutes * 60, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path(name).c_str(), times, 0), 0);
+    };
+    age(".other.qv2.arvale-a1B2c3", 60);  // ours, for another file: stale
+    age(".case.qv2.Xy12Zz", 60);          // ours from before the mark, for this very file: stale
+    age(".case.qv2.arvale-Fresh1", 1);    // a save under way
+    age(".other.qv2.backup", 60);         // another program's file that only looks alike
+    age(".bashrc", 60);
+    ReplaceFile(path("case.qv2"), "new");
+    EXPECT_EQ(Slurp(dir / "case.qv2"), "new");
+    EXPECT_FALSE(fs::exists(dir / ".other.qv2.arvale-a1B2c3"));
+    EXPECT_FALSE(fs::exists(dir / ".case.qv2.Xy12Zz"));
+    EXPECT_TRUE(fs::exists(dir / ".case.qv2.arvale-Fresh1"));
+    EXPECT_TRUE(fs::exists(dir / ".other.qv2.backup"));
+    EXPECT_TRUE(fs::exists(dir / ".bashrc"));
+}
+
+// A hard-linked file is still replaced all or nothing; the writer says the other name keeps the old
+// contents instead of leaving that to be found out later.
+TEST_F(UserFileTest, SavingOverAHardLinkedFileSaysTheOtherNameKeepsTheOldContents) {
+    put("case.qv2", "old");
+    fs::create_hard_link(dir / "case.qv2", dir / "copy.qv2");
+    const std::string notice = ReplaceFile(path("case.qv2"), "new");
+    EXPECT_EQ(Slurp(dir / "case.qv2"), "new");
+    EXPECT_EQ(Slurp(dir / "copy.qv2"), "old");
+    EXPECT_EQ(notice, path("case.qv2") + " had 1 other name (a hard link); it still holds the contents from before this save");
+    EXPECT_EQ(ReplaceFile(path("case.qv2"), "newer"), "");
 }
 
 TEST_F(UserFileTest, OnlyARegularFileIsOpenedForReading) {

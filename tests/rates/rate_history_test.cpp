@@ -99,26 +99,31 @@ TEST(RateHistory, KnowsTheRateServersFilesByTheirAddress) {
 HttpReply Ok(const std::string& body) { return HttpReply{true, 200, body, {}}; }
 HttpReply Failed(int status, const std::string& error) { return HttpReply{false, status, {}, error}; }
 
-TEST(GetWithHistory, AProperServerReplyWinsAndAFailedOneIsAnsweredFromTheHistory) {
+// For a month the history carries, the carried rate wins: a server that agrees is used, any other
+// answer (another rate, "Unissued", an improper one, a failure) is replaced by the carried rate and
+// said why.
+TEST(GetWithHistory, ACarriedMonthKeepsItsPublishedRateWhateverTheServerSays) {
     const std::string month = "http://127.0.0.1:8520/7520Rates/12016.rate";  // 2.2 in the history
     const std::string refused = "Could not connect to the rate server at 127.0.0.1:8520: connection refused";
     struct Case {
         const char* what;
         HttpReply server;
-        bool ok;
         std::string body;
         bool fromHistory;
     };
     const std::vector<Case> cases = {
-        {"the server's own rate, even when it differs", Ok("9.8"), true, "9.8", false},
-        {"the server's line break is its business", Ok("2.4\n"), true, "2.4\n", false},
-        {"a month the server has not been given, which the history holds", Ok("Unissued"), true, "2.2", true},
-        {"refused", Failed(0, refused), true, "2.2", true},
-        {"timed out", Failed(0, "No answer from the rate server at 127.0.0.1:8520 within 5 seconds"), true, "2.2", true},
-        {"an error status", Failed(503, "HTTP 503 Service Unavailable"), true, "2.2", true},
-        {"a web page instead of a rate", Ok("<html><body>It works!</body></html>"), true, "2.2", true},
-        {"an empty reply", Ok(""), true, "2.2", true},
-        {"a number with a sign", Ok("-2.2"), true, "2.2", true},
+        {"the server agrees", Ok("2.2"), "2.2", false},
+        {"the server's line break is its business", Ok("2.2\n"), "2.2\n", false},
+        {"the same rate written longer", Ok("2.20"), "2.20", false},
+        {"another published rate", Ok("9.8"), "2.2", true},
+        {"a rate in bounds but not this month's", Ok("30"), "2.2", true},
+        {"unissued although published", Ok("Unissued"), "2.2", true},
+        {"refused", Failed(0, refused), "2.2", true},
+        {"timed out", Failed(0, "No answer from the rate server at 127.0.0.1:8520 within 5 seconds"), "2.2", true},
+        {"an error status", Failed(503, "HTTP 503 Service Unavailable"), "2.2", true},
+        {"a web page instead of a rate", Ok("<html><body>It works!</body></html>"), "2.2", true},
+        {"an empty reply", Ok(""), "2.2", true},
+        {"a number with a sign", Ok("-2.2"), "2.2", true},
     };
     for (const auto& c : cases) {
         std::vector<std::string> asked;
@@ -127,7 +132,7 @@ TEST(GetWithHistory, AProperServerReplyWinsAndAFailedOneIsAnsweredFromTheHistory
             return c.server;
         });
         EXPECT_EQ(asked, std::vector<std::string>{month}) << c.what;  // the server is always asked first
-        EXPECT_EQ(reply.ok, c.ok) << c.what;
+        EXPECT_TRUE(reply.ok) << c.what;
         EXPECT_EQ(reply.body, c.body) << c.what;
         EXPECT_EQ(reply.note, c.fromHistory ? "January 2016 rate from the built-in rate history" : "") << c.what;
         if (c.fromHistory) {
@@ -135,9 +140,52 @@ TEST(GetWithHistory, AProperServerReplyWinsAndAFailedOneIsAnsweredFromTheHistory
         }
     }
 
-    // The garbage is named, so the firm's administrator can find the broken server.
-    const HttpReply garbage = GetWithHistory(month, [](const std::string&) { return Ok("<html>\n"); });
-    EXPECT_EQ(garbage.error, "The rate server at 127.0.0.1:8520 sent '<html>?', which is not a rate");
+    // The garbage and the disagreement are named, so the firm's administrator can find the broken server.
+    EXPECT_EQ(GetWithHistory(month, [](const std::string&) { return Ok("<html>\n"); }).error,
+              "The rate server at 127.0.0.1:8520 sent '<html>?', which is not a published rate");
+    EXPECT_EQ(GetWithHistory(month, [](const std::string&) { return Ok("30"); }).error,
+              "The rate server at 127.0.0.1:8520 sent '30' as the rate for January 2016, which differs from the "
+              "published 2.2");
+}
+
+// For a month the history does not carry, the server's answer is used when it can be a published
+// rate (or "Unissued"); anything else is a bad answer like a failure, never a figure.
+TEST(GetWithHistory, AMonthBeyondTheHistoryTakesOnlyAProperRate) {
+    const YearMonth last = HistoryLastMonth();
+    const YearMonth after = last.month == 12 ? YearMonth{last.year + 1, 1} : YearMonth{last.year, last.month + 1};
+    const std::string month = MonthlyRateUrl(after.year, after.month, "http://127.0.0.1:8520/");
+    for (const char* proper : {"5.6", "0.2", "30", "30.0", "Unissued", " 4.8\r\n"}) {
+        const HttpReply reply = GetWithHistory(month, [&](const std::string&) { return Ok(proper); });
+        EXPECT_TRUE(reply.ok) << proper;
+        EXPECT_EQ(reply.body, proper);
+        EXPECT_EQ(reply.note, "");
+    }
+    for (const char* improper : {"31", "0", "0.0", "2.21", "2.3", "-5", "NaN", "inf", "1e1", "2,2", "", "garbage"}) {
+        const HttpReply reply = GetWithHistory(month, [&](const std::string&) { return Ok(improper); });
+        EXPECT_FALSE(reply.ok) << improper;
+        EXPECT_NE(reply.error.find("which is not a published rate. The built-in rate history"), std::string::npos)
+            << reply.error;
+    }
+}
+
+// Exclusions and credits: within the bounds the law has had, and for a carried year the carried figure.
+TEST(GetWithHistory, ExclusionsAndCreditsAreCheckedAsRatesAre) {
+    const std::string carried = ExemptionEquivalentUrl(2016, "http://h/");
+    for (const char* reply : {"31", "99999999999999999999", "5450001", "0", "-5450000", "5450000.5"}) {
+        const HttpReply r = GetWithHistory(carried, [&](const std::string&) { return Ok(reply); });
+        EXPECT_TRUE(r.ok) << reply;
+        EXPECT_EQ(r.body, "5450000") << reply;
+        EXPECT_EQ(r.note, "2016 amount from the built-in rate history") << reply;
+    }
+    EXPECT_EQ(GetWithHistory(carried, [](const std::string&) { return Ok("5450000.00"); }).note, "");
+
+    const std::string future = UnifiedCreditUrl(2999, "http://h/");
+    EXPECT_TRUE(GetWithHistory(future, [](const std::string&) { return Ok("6145800"); }).ok);
+    for (const char* reply : {"31", "29999", "40000001", "99999999999999999999", "1e7", "6145800.5"}) {
+        const HttpReply r = GetWithHistory(future, [&](const std::string&) { return Ok(reply); });
+        EXPECT_FALSE(r.ok) << reply;
+        EXPECT_NE(r.error.find("which is not a possible amount"), std::string::npos) << r.error;
+    }
 }
 
 TEST(GetWithHistory, SaysPlainlyWhenTheHistoryHasNoFigureEither) {
@@ -188,7 +236,7 @@ TEST(GetWithHistory, ExclusionsAndCreditsFallBackToo) {
 }
 
 // End to end over real sockets: nothing listening, then a real rate server whose figure for a
-// month differs from the history (it must be the one used).
+// month differs from the history (the carried one is used, and the difference said).
 TEST(GetWithHistory, AsksARealServerFirstAndFallsBackWhenNoneListens) {
     const std::string deadBase = "http://127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort()) + "/";
     const HttpReply fallback = GetWithHistory(MonthlyRateUrl(2016, 1, deadBase));
@@ -208,9 +256,11 @@ TEST(GetWithHistory, AsksARealServerFirstAndFallsBackWhenNoneListens) {
     {
         auto server = testing::ChildServer::Start(dir.string());
         const HttpReply served = GetWithHistory(MonthlyRateUrl(2016, 1, server->base()));
-        EXPECT_TRUE(served.ok);
-        EXPECT_EQ(served.body, "9.8");
-        EXPECT_EQ(served.note, "");
+        EXPECT_TRUE(served.ok);  // the published rate of a month the program carries is not the server's to change
+        EXPECT_EQ(served.body, "2.2");
+        EXPECT_EQ(served.note, "January 2016 rate from the built-in rate history");
+        EXPECT_NE(served.error.find("sent '9.8' as the rate for January 2016, which differs"), std::string::npos)
+            << served.error;
     }
     fs::remove_all(dir);
 }

@@ -1,7 +1,10 @@
 // Integration tests against the real arvale-rated, started as a child process
 // on a free loopback port.
 #include <signal.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -205,7 +208,7 @@ TEST_F(RateServerTest, SlowAndMalformedConnectionsShutNoOneOut) {
 
 TEST_F(RateServerTest, RefusalsCloseTheConnectionAnswersKeepIt) {
     struct Case {
-        const char* request;
+        std::string request;
         int status;
         bool closed;
     } cases[] = {
@@ -215,6 +218,11 @@ TEST_F(RateServerTest, RefusalsCloseTheConnectionAnswersKeepIt) {
         {"GET /7520Rates/12016.rate HTTP/9.9\r\n\r\n", 505, true},
         {"GET /7520Rates/12016.rate HTTP/1.1\r\nbad header\r\n\r\n", 400, true},
         {"GET /7520Rates/12016.rate HTTP/1.1\r\nContent-Length: x\r\n\r\n", 400, true},
+        {"GET /7520Rates/12016.rate HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: 7\r\n\r\n", 400, true},
+        {"GET /7520Rates/12016.rate HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: 00\r\n\r\n", 200, false},
+        {std::string("GET /7520Rates/12016.rate HTTP/1.1\r\nX-Note: a\0b\r\n\r\n", 51), 400, true},
+        {"GET /7520Rates/12016.rate HTTP/1.1\r\nX-Note: a\x01b\r\n\r\n", 400, true},
+        {"GET /7520Rates/12016.rate HTTP/1.1\r\nX-Note: a\tb\r\n\r\n", 200, false},
         {"DELETE /7520Rates/12016.rate HTTP/1.1\r\nHost: x\r\n\r\n", 405, true},
         {"GET /7520Rates/12016.rate HTTP/1.0\r\n\r\n", 200, true},
         {"GET /7520Rates/12016.rate HTTP/1.1\r\nHost: x\r\n\r\n", 200, false},
@@ -227,6 +235,37 @@ TEST_F(RateServerTest, RefusalsCloseTheConnectionAnswersKeepIt) {
         EXPECT_EQ(StatusOf(talk.received), c.status);
         EXPECT_EQ(talk.closedByServer, c.closed);
     }
+}
+
+// Idle means idle: a keep-alive client that keeps asking is never cut off, however long it stays
+// (the idle limit is 5 s, counted from the last answer, not from the accept).
+TEST_F(RateServerTest, ABusyKeepAliveConnectionIsNeverClosedForIdleness) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(server_->port()));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const timeval wait{2, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    const std::string request = "GET /7520Rates/12016.rate HTTP/1.1\r\nHost: x\r\n\r\n";
+    const auto end = Clock::now() + 7s;
+    int answered = 0;
+    while (Clock::now() < end) {
+        ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()))
+            << "after " << answered << " answers";
+        std::string reply;
+        char buf[512];
+        while (reply.find("\r\n\r\n2.2") == std::string::npos) {
+            const ssize_t n = recv(fd, buf, sizeof buf, 0);
+            ASSERT_GT(n, 0) << "the connection was dropped after " << answered << " answers";
+            reply.append(buf, static_cast<std::size_t>(n));
+        }
+        ++answered;
+        std::this_thread::sleep_for(250ms);
+    }
+    close(fd);
+    EXPECT_GE(answered, 20);
 }
 
 TEST_F(RateServerTest, PipelinedRequestsAreAnsweredInOrder) {
@@ -276,6 +315,34 @@ TEST(RateServerProcess, RequestLogIsBoundedInRateAndSize) {
     EXPECT_FALSE(older.empty());
     EXPECT_LE(older.size(), 4096u);
     EXPECT_NE((older + current).find("more requests in that second not logged"), std::string::npos) << current;
+    fs::remove_all(dir);
+}
+
+// When the log cannot be rotated (here FILE.1 is a folder), it stops at its limit with one message
+// instead of growing without end.
+TEST(RateServerProcess, RequestLogThatCannotRotateStopsWithOneMessage) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("arvale-rated-stuck-log-" + std::to_string(getpid()));
+    fs::create_directories(dir / "requests.log.1");
+    const fs::path log = dir / "requests.log";
+    {
+        auto server = ChildServer::Start(ARVALE_TEST_DATA_DIR, {"--log", log.string(), "--log-size", "2048"});
+        for (int round = 0; round < 3; ++round) {
+            std::string burst;
+            for (int i = 0; i < 60; ++i) burst += "GET /7520Rates/12016.rate HTTP/1.1\r\nHost: x\r\n\r\n";
+            burst += "GET /7520Rates/12016.rate HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+            ASSERT_TRUE(RawUntilClosed(server->port(), burst).closedByServer);
+        }
+        EXPECT_EQ(StatusOf(RawExchange(server->port(), "GET /7520Rates/12016.rate HTTP/1.1\r\nConnection: close\r\n\r\n")),
+                  200);  // serving goes on
+        const std::string said = server->log();
+        const auto first = said.find("request log " + log.string() + " stopped at its size limit: cannot rename it to");
+        EXPECT_NE(first, std::string::npos) << said;
+        EXPECT_EQ(said.find("stopped at its size limit", said.find("stopped at its size limit") + 1), std::string::npos)
+            << said;  // once
+        EXPECT_EQ(server->Stop(SIGTERM), 0);
+    }
+    EXPECT_LE(fs::file_size(log), 2048u);
     fs::remove_all(dir);
 }
 
@@ -398,6 +465,32 @@ TEST(HttpGetFailures, TricklingReplyIsCutOffAtTheOverallLimit) {
     trickle.join();
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, "The rate server at " + where + " did not complete its answer within 1 second");
+}
+
+// The same for a status line and headers sent a byte at a time, which the body's limit never saw:
+// one deadline holds from connect to the last byte.
+TEST(HttpGetFailures, TricklingStatusLineIsCutOffAtTheOverallLimit) {
+    const LoopbackListener listener(4);
+    const std::string where = listener.where();
+    std::atomic<bool> stop{false};
+    std::thread trickle([fd = listener.fd(), &stop] {
+        const int peer = accept(fd, nullptr, nullptr);
+        if (peer < 0) return;
+        const std::string head = "HTTP/1.1 200 OK\r\nX-Slow: ";
+        for (int i = 0; i < 200 && !stop; ++i) {
+            std::this_thread::sleep_for(20ms);
+            if (send(peer, head.data() + (i % head.size()), 1, MSG_NOSIGNAL) != 1) break;
+        }
+        close(peer);
+    });
+    const auto start = Clock::now();
+    const auto r = HttpGet("http://" + where + "/7520Rates/12016.rate", 100ms, 400ms);
+    const auto took = Clock::now() - start;
+    stop = true;
+    trickle.join();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "The rate server at " + where + " did not complete its answer within 0.5 seconds");
+    EXPECT_LT(took, 2s);
 }
 
 TEST(HttpGetFailures, ServersReasonPhraseIsQuotedBriefly) {
