@@ -395,6 +395,15 @@ TEST_F(Window, DoubleClickPastesTheNearestAgeIntoThatAgeField) {
     EXPECT_EQ(w["agestring7"].text, "72");
     EXPECT_EQ(w["agestring6"].text, "0");
     EXPECT_EQ(services.windowsClosed, Strings{"Tcalendar"});
+    // Anything but an age on the clipboard (an amount, a sentence, a bigger number) leaves the field.
+    for (const char* other : {"$1,000.00", "65 years", "1000", "", "-5"}) {
+        services.clipboard = other;
+        w.dblClick("agestring7");
+        EXPECT_EQ(w["agestring7"].text, "72") << other;
+    }
+    services.clipboard = " 68\n";
+    w.dblClick("agestring7");
+    EXPECT_EQ(w["agestring7"].text, "68");
 }
 
 TEST_F(Window, LifeCaseFilesRoundTripAndOlderSixByteFilesOpenAlike) {
