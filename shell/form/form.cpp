@@ -182,8 +182,8 @@ bool Form::guarded(const std::function<void()>& body) {
         if (field && IsBlank(e.text())) {
             text = EmptyFieldMessage(namingControl(*field), text);
         } else if (field) {
-            // Which field holds the text the window could not read: "... value for the age."
-            if (const std::string named = FieldName(namingControl(*field)); !named.empty()) text += " for the " + named + ".";
+            // Which field holds the text the window could not read: "... value (age 1)".
+            if (const std::string named = FieldName(namingControl(*field)); !named.empty()) text += " (" + named + ")";
         }
         if (field) pointAt_ = field->name;
         if (services_) services_->message(MessageKind::Error, text);

@@ -146,11 +146,6 @@ double RateGroup::rate() const {
     // Calculate): one outside the bounds is not calculated with. An improper tenth is, as it always was.
     const double percent = StrToFloat(form_[kRate].text);
     if (!rates::WithinRateBounds(percent)) throw RuntimeError(kImproperRateExplained);
-    // A rate of 0 would stop the calculation with an arithmetic fault: say what is wrong instead.
-    if (percent == 0) {
-        form_.setFocus(kRate);
-        throw RuntimeError(kZeroRateMessage);
-    }
     return percent;
 }
 

@@ -29,12 +29,9 @@
 
 namespace arvale::form {
 
-// What the rate box says of a rate that is not a multiple of 0.2 percent within the bounds, and of a
-// rate of 0 at Calculate.
+// What the rate box says of a rate that is not a multiple of 0.2 percent within the bounds.
 inline constexpr const char* kImproperRateExplained =
     "Improper Section 7520 rate: the rate must be a multiple of 0.2 percent between 0 and 30 (for example 2.2 or 5.4).";
-inline constexpr const char* kZeroRateMessage =
-    "A Section 7520 rate of 0 cannot be used: enter the rate of the month, a multiple of 0.2 percent up to 30.";
 
 enum class RateVariant {
     Single,      // one month's rate goes straight into the rate box

@@ -63,8 +63,8 @@ ControlView::~ControlView() = default;
 const std::string& ControlView::name() const { return control_.name; }
 
 namespace {
-// A field, button or label the window hides and shows again keeps its place meanwhile: nothing
-// below or beside it moves under the pointer (boxes, grids and charts give theirs up).
+// A field, button, label or chart the window hides and shows again keeps its place meanwhile:
+// nothing below or beside it moves under the pointer (boxes and grids give theirs up).
 void KeepPlaceWhenHidden(QWidget* w) {
     QSizePolicy policy = w->sizePolicy();
     policy.setRetainSizeWhenHidden(true);
@@ -78,7 +78,8 @@ bool KeepsPlace(const Control& c) {
     case ControlKind::DatePicker:
     case ControlKind::Label:
     case ControlKind::RadioButton:
-    case ControlKind::CheckBox: return true;
+    case ControlKind::CheckBox:
+    case ControlKind::Chart: return true;  // a chart shown for some cases only would widen its page
     case ControlKind::Button: return !c.toolbar;
     default: return false;
     }

@@ -274,10 +274,11 @@ void FormView::build() {
     outer->addWidget(scroll, 1);
 
     // Calculate chooses its mnemonic first (it keeps Alt+C against a Clear or a radio button declared
-    // before it), then the other push buttons, then every other control in declaration order.
+    // before it), then the other push buttons, then every other control in declaration order; what the
+    // window shows at first before what it keeps hidden for later (a month panel's OK and Cancel).
     const auto* calculator = dynamic_cast<const form::CalculatorForm*>(form_.get());
     const std::string calcButton = calculator ? calculator->calcButton : std::string();
-    for (int pass = 0; pass < 3; ++pass)
+    for (int pass = 0; pass < 5; ++pass)
         for (const auto& owned : form_->controls()) {
             const Control& c = *owned;
             using K = form::ControlKind;
@@ -285,7 +286,7 @@ void FormView::build() {
             const bool shows = button || c.kind == K::RadioButton || c.kind == K::CheckBox || c.kind == K::GroupBox ||
                                c.kind == K::Page || c.kind == K::Edit || c.kind == K::ComboBox ||
                                c.kind == K::DropDownList || c.kind == K::DatePicker;
-            const int passOf = c.name == calcButton ? 0 : button ? 1 : 2;
+            const int passOf = c.name == calcButton ? 0 : (button ? 1 : 2) + (form_->isShowing(c) ? 0 : 2);
             if (shows && passOf == pass) mnemonicCaption(c, c.caption);
         }
 
@@ -303,6 +304,36 @@ void FormView::build() {
         views_.push_back(std::move(view));
     }
     toolbar_->setVisible(anyToolbarButton);
+
+    // Grids use the height the window gives them: the row of each grid, and the row of every box,
+    // page and notebook around it, take what is left over, so a schedule shows as many rows as fit
+    // and grows with the window (it never shows fewer than it asks for while the window has room).
+    bool growing = false;
+    for (const auto& view : views_) {
+        if (view->control().kind != form::ControlKind::Grid) continue;
+        growing = true;
+        std::string name = view->control().name;
+        for (int depth = 0; depth < 32 && !name.empty(); ++depth) {
+            auto cell = placed_.find(name);
+            if (cell == placed_.end()) {
+                // A page is a tab of its notebook: the notebook's row grows.
+                const Control* c = form_->find(name);
+                if (!c || c->kind != form::ControlKind::Page) break;
+                name = c->parent;
+                continue;
+            }
+            ContainerState& st = containers_[cell->second.container];
+            st.grid->setRowStretch(cell->second.row, 1);
+            if (st.grid->rowCount() > 999) st.grid->setRowStretch(999, 0);  // a page's filler row
+            if (QWidget* w = widgetFor(name)) st.grid->setAlignment(w, Qt::Alignment());
+            name = cell->second.container;
+        }
+    }
+    if (growing) {
+        bodyRow->setAlignment(body, Qt::Alignment());
+        pageLayout->setStretch(0, 1);
+        pageLayout->setStretch(1, 0);
+    }
 
     // Handed over only now: the scroll area measures its page once, when it receives it.
     scroll->setWidget(page);

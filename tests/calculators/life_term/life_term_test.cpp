@@ -18,6 +18,7 @@
 #include "calculators/life_term/term_factors.h"
 #include "core/real48.h"
 #include "rates/rate_client.h"
+#include "shell/form/rate_group.h"
 #include "shell/form/registry.h"
 #include "shell/form/services.h"
 #include "shell/report/report.h"
@@ -557,7 +558,7 @@ TEST_F(Window, TermFaultsStopCalculateAndChangeNothing) {
         const char* message;
     };
     for (const Fault& f : {Fault{"2.2", "", "Enter the length of term."},
-                           Fault{"2.2", "x", "'x' is not a valid integer value"},
+                           Fault{"2.2", "x", "'x' is not a valid integer value (length of term)"},
                            Fault{"", "10", "Enter the Section 7520 rate."},
                            Fault{"0.0", "10", "Invalid floating point operation"},  // 0 / 0
                            Fault{"2.2", "-5", "Minimum Term = 0!"}}) {

@@ -775,13 +775,33 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
     }
 
+    void aFieldOrChartTheWindowHidesKeepsItsPlace() {
+        // Nothing moves under the pointer when the window hides and shows a field or a chart.
+        qt::FormView& v = openControls();
+        QWidget* below = v.widgetFor("phone");
+        const QPoint at = below->mapTo(&v, QPoint(0, 0));
+        v.form()["decimal"].visible = false;
+        v.refresh();
+        QCoreApplication::processEvents();
+        QVERIFY(!v.widgetFor("decimal")->isVisible());
+        QCOMPARE(below->mapTo(&v, QPoint(0, 0)), at);
+        showPage(1);
+        QWidget* chart = v.widgetFor("chart");
+        const QRect tabs = v.widgetFor("pages")->geometry();
+        v.form()["chart"].visible = false;
+        v.refresh();
+        QCoreApplication::processEvents();
+        QVERIFY(!chart->isVisible());
+        QCOMPARE(v.widgetFor("pages")->geometry(), tabs);
+    }
+
     void aFieldThatCannotBeReadGetsTheFocusWithItsTextSelected() {
         qt::FormView& v = open();
         auto* term = Widget<QLineEdit>(v, "termlength");
         term->selectAll();
         QTest::keyClicks(term, "1x");
         QTest::mouseClick(Widget<QPushButton>(v, "calcbutton"), Qt::LeftButton);
-        QCOMPARE(services.takeMessages(), std::vector<std::string>{"'1x' is not a valid integer value for the term."});
+        QCOMPARE(services.takeMessages(), std::vector<std::string>{"'1x' is not a valid integer value (term)"});
         QTRY_COMPARE(focusedName(), QString("termlength"));
         QCOMPARE(term->selectedText(), QString("1x"));
         // Emptied, the field is named.
