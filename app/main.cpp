@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QEvent>
+#include <QFileInfo>
 #include <QIcon>
 #include <QPointer>
 #include <QTimer>
@@ -77,6 +78,8 @@ int main(int argc, char* argv[]) {
                                         QStringLiteral("Save a picture of the main window (or of the calendar window opened last) to <file> and end."),
                                         QStringLiteral("file"));
     parser.addOptions({quitOption, openOption, shotOption});
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Case files to open, each in its calculator's window."),
+                                 QStringLiteral("[FILE...]"));
     parser.process(app);
 
     // An unknown window named on the command line is a usage error, told before any window opens
@@ -105,6 +108,12 @@ int main(int argc, char* argv[]) {
         QWidget* view = window.openWindow(className.toStdString());
         if (!view) return 2;
         pictured = view->isWindow() ? view : &window;
+    }
+
+    // Case files named on the command line (a double-click in the file manager): each in a window of
+    // its calculator; one that cannot be opened is said so in a message box.
+    for (const QString& file : parser.positionalArguments()) {
+        if (window.openCaseFile(QFileInfo(file).absoluteFilePath())) pictured = &window;
     }
 
     if (parser.isSet(shotOption)) {

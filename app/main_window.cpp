@@ -14,6 +14,8 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
+#include <QSessionManager>
+#include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -108,7 +110,7 @@ QPixmap ProductArtwork(const QSize& size) {
 }
 
 FrameArea::FrameArea(QWidget* parent) : QMdiArea(parent), artwork_(ProductArtwork()) {
-    setBackground(qt::ToQColor(form::colour::SkyBlue));
+    setBackground(qt::ShownColour(form::colour::SkyBlue));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
@@ -128,6 +130,7 @@ MainWindow::MainWindow(form::Services* services) {
         ownServices_->onOpenWindow = [this](const std::string& c) { openWindow(c); };
         ownServices_->onCloseWindows = [this](const std::string& c) { closeWindows(c); };
         ownServices_->onExit = [this] { exitProgram(); };
+        ownServices_->onOpenCase = [this](const std::string& path) { return openCaseFile(QString::fromStdString(path)); };
         services = ownServices_.get();
     }
     services_ = services;
@@ -144,6 +147,21 @@ MainWindow::MainWindow(form::Services* services) {
     buildSubjectMenus();
     buildWindowMenu();
     showSubjectMenus();
+#ifndef QT_NO_SESSIONMANAGER
+    // The desktop session ending asks about unsaved cases as closing the frame does.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (!manager.allowsInteraction()) return;
+        const QList<QPointer<qt::FormView>> asked = views_;
+        for (const QPointer<qt::FormView>& v : asked) {
+            if (!v || v->confirmClose()) continue;
+            for (const QPointer<qt::FormView>& w : asked)
+                if (w) w->forgetCloseAnswer();
+            manager.cancel();
+            break;
+        }
+        manager.release();
+    });
+#endif
     resize(1171, 524 + menuBar()->sizeHint().height());
 }
 
@@ -187,7 +205,10 @@ void MainWindow::buildSubjectMenus() {
 
         switch (entry.command) {
         case MenuCommand::Exit:
+            action->setShortcut(QKeySequence::Quit);
             connect(action, &QAction::triggered, this, [this] { close(); });
+            subjectExit_ = action;
+            subjectFileMenu_ = parentMenu;
             break;
         case MenuCommand::Website:
             connect(action, &QAction::triggered, this, [this] { services_->openUrl(rates::HomePageUrl()); });
@@ -207,12 +228,24 @@ void MainWindow::buildSubjectMenus() {
         }
     }
 
+    // The frame's File menu: Open finds the calculator from the file; the recent case files come
+    // before E&xit when it opens.
+    if (subjectFileMenu_) {
+        subjectFileMenu_->setObjectName(QStringLiteral("frameFileMenu"));
+        auto* open = new QAction(tr("&Open..."), subjectFileMenu_);
+        open->setObjectName(QStringLiteral("frameOpen"));
+        open->setShortcut(QKeySequence::Open);
+        connect(open, &QAction::triggered, this, [this] { chooseAndOpenCaseFile(); });
+        subjectFileMenu_->insertAction(subjectExit_, open);
+        connect(subjectFileMenu_, &QMenu::aboutToShow, this, [this] { frameFileMenu(); });
+    }
+
     // The same menus in one, for the menu bar of a child: the child's File menu has E&xit.
     calculatorsMenu_ = new QMenu(tr("Calc&ulators"), this);
     calculatorsMenu_->setObjectName(QStringLiteral("calculatorsMenu"));
     bool separated = false;
     for (QAction* a : subjectActions_) {
-        if (a == itemActions_["Exit1"]) continue;
+        if (subjectFileMenu_ && a == subjectFileMenu_->menuAction()) continue;
         if (frameCommands.contains(a) && !separated) {
             calculatorsMenu_->addSeparator();
             separated = true;
@@ -228,6 +261,20 @@ void MainWindow::buildWindowMenu() {
     cascadeAction_->setObjectName(QStringLiteral("cascade"));
     tileAction_ = windowMenu_->addAction(tr("&Tile"), this, [this] { area_->tileSubWindows(); });
     tileAction_->setObjectName(QStringLiteral("tile"));
+    // The classic sky-blue colours whatever the desktop's theme; the look is chosen at start.
+    QAction* classic = windowMenu_->addAction(tr("C&lassic Colours"));
+    classic->setObjectName(QStringLiteral("classicColours"));
+    classic->setCheckable(true);
+    classic->setChecked(QSettings(QStringLiteral("Arvale"), QStringLiteral("Arvale"))
+                            .value(QStringLiteral("appearance/colours"))
+                            .toString() == QLatin1String("classic"));
+    connect(classic, &QAction::toggled, this, [this](bool on) {
+        QSettings(QStringLiteral("Arvale"), QStringLiteral("Arvale"))
+            .setValue(QStringLiteral("appearance/colours"), on ? QStringLiteral("classic") : QStringLiteral("desktop"));
+        services_->message(form::MessageKind::Information,
+                           on ? "Arvale shows its classic colours from the next time it starts."
+                              : "Arvale follows the desktop's colours from the next time it starts.");
+    });
     windowMenu_->addSeparator();
     connect(windowMenu_, &QMenu::aboutToShow, this, &MainWindow::updateWindowMenu);
     updateWindowMenu();
@@ -278,38 +325,77 @@ QMenu* MainWindow::fileMenu() {
     return fileMenu_;
 }
 
+QMenu* MainWindow::frameFileMenu() {
+    if (subjectFileMenu_) fillRecentFiles(subjectFileMenu_, subjectRecent_, subjectExit_);
+    return subjectFileMenu_;
+}
+
 void MainWindow::updateRecentFiles() {
     if (!fileMenu_) return;
-    for (QAction* a : recentActions_) {
-        fileMenu_->removeAction(a);
+    const QList<QAction*> items = fileMenu_->actions();
+    QAction* exit = nullptr;  // E&xit stays last
+    for (QAction* a : items)
+        if (!recentActions_.contains(a)) exit = a;
+    fillRecentFiles(fileMenu_, recentActions_, exit);
+}
+
+void MainWindow::fillRecentFiles(QMenu* menu, QList<QAction*>& actions, QAction* before) {
+    for (QAction* a : actions) {
+        menu->removeAction(a);
         a->deleteLater();
     }
-    recentActions_.clear();
+    actions.clear();
     const QStringList files = qt::RecentCaseFiles();
-    const QList<QAction*> items = fileMenu_->actions();
-    if (files.isEmpty() || items.isEmpty()) return;
-    QAction* before = items.back();  // E&xit stays last
-    auto* separator = new QAction(fileMenu_);
+    if (files.isEmpty() || !before) return;
+    auto* separator = new QAction(menu);
     separator->setSeparator(true);
-    fileMenu_->insertAction(before, separator);
-    recentActions_ << separator;
+    menu->insertAction(before, separator);
+    actions << separator;
     int n = 0;
     for (const QString& file : files) {
         ++n;
         QString name = QFileInfo(file).fileName();
         name.replace(u'&', QLatin1String("&&"));
-        auto* a = new QAction(QStringLiteral("&%1 %2").arg(n).arg(name), fileMenu_);
+        auto* a = new QAction(QStringLiteral("&%1 %2").arg(n).arg(name), menu);
         a->setObjectName(QStringLiteral("recentFile%1").arg(n));
         a->setToolTip(file);
         a->setStatusTip(file);
         connect(a, &QAction::triggered, this, [this, file] { openRecentCaseFile(file); });
-        fileMenu_->insertAction(before, a);
-        recentActions_ << a;
+        menu->insertAction(before, a);
+        actions << a;
     }
-    auto* after = new QAction(fileMenu_);
+    auto* after = new QAction(menu);
     after->setSeparator(true);
-    fileMenu_->insertAction(before, after);
-    recentActions_ << after;
+    menu->insertAction(before, after);
+    actions << after;
+}
+
+void MainWindow::chooseAndOpenCaseFile() {
+    form::FileDialog d;
+    d.confirmOverwrite = false;
+    const std::optional<std::string> path = services_->chooseOpenFile(d);
+    if (path) openCaseFile(QString::fromStdString(*path));
+}
+
+bool MainWindow::openCaseFile(const QString& path) {
+    if (!QFileInfo(path).isFile()) {
+        services_->message(form::MessageKind::Error, "There is no case file " + path.toStdString() + ".");
+        return false;
+    }
+    const std::string file = path.toStdString();
+    const std::optional<std::string> className = form::ClassForCaseFile(file);
+    if (!className) {
+        services_->message(form::MessageKind::Error,
+                           "Arvale cannot tell which calculator " + QFileInfo(path).fileName().toStdString() +
+                               " belongs to.");
+        return false;
+    }
+    qt::FormView* view = openWindow(*className);
+    if (!view) return false;
+    bool opened = false;
+    if (auto* calc = dynamic_cast<form::CalculatorForm*>(&view->form()))
+        view->run([&] { opened = calc->OpenCaseFile(file); });
+    return opened;
 }
 
 void MainWindow::openRecentCaseFile(const QString& path) {
@@ -365,6 +451,7 @@ void MainWindow::addChildMenuItems(QMenu* menu, const std::vector<form::MenuItem
         }
         QAction* action = menu->addAction(Q(item.caption));
         action->setObjectName(Q(item.name));
+        if (!item.shortcut.empty()) action->setShortcut(QKeySequence(Q(item.shortcut)));
         childActions_[item.name] = action;
         QPointer<qt::FormView> view = activeView_;
         const std::string name = item.name;
@@ -395,6 +482,7 @@ void MainWindow::showChildMenus(qt::FormView* view) {
         QAction* top = nullptr;
         if (item.items.empty()) {
             top = new QAction(Q(item.caption), holder);
+            if (!item.shortcut.empty()) top->setShortcut(QKeySequence(Q(item.shortcut)));
             const std::string name = item.name;
             connect(top, &QAction::triggered, this, [guard, name] {
                 if (guard) guard->chooseMenu(name);
@@ -464,8 +552,41 @@ void MainWindow::onViewClosed(qt::FormView* view) {
     });
 }
 
+void MainWindow::bringToFront(qt::FormView* view) {
+    auto raiseIt = [this, view] {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(view->parentWidget())) {
+            if (sub->isMinimized()) sub->showMaximized();
+            area_->setActiveSubWindow(sub);
+            raise();
+            activateWindow();
+        } else {
+            view->show();
+            view->raise();
+            view->activateWindow();
+        }
+        view->showFocus();
+    };
+    raiseIt();
+    // Once more when the event that asked for it is over: a menu closing hands the focus back to
+    // the window it came from, which would bring that one forward again.
+    QPointer<qt::FormView> guard = view;
+    QTimer::singleShot(0, this, [guard, raiseIt] {
+        if (guard && !guard->form().closed()) raiseIt();
+    });
+}
+
 qt::FormView* MainWindow::openWindow(const std::string& className) {
     if (exiting_) return nullptr;
+    // A window of the calculator already open without a case and untouched comes forward instead
+    // of another copy of it.
+    for (const QPointer<qt::FormView>& v : views_) {
+        if (!v || v->form().closed() || !SameText(v->form().className(), className)) continue;
+        auto* calc = dynamic_cast<form::CalculatorForm*>(&v->form());
+        if (calc ? calc->lastCaseFile.empty() && !calc->caseModified() : !v->form().modified()) {
+            bringToFront(v);
+            return v;
+        }
+    }
     std::unique_ptr<form::Form> form;
     try {
         form = form::CreateWindow(className, *services_);
@@ -478,7 +599,8 @@ qt::FormView* MainWindow::openWindow(const std::string& className) {
         return nullptr;
     }
     const bool mdi = form->mdiChild;
-    auto* view = new qt::FormView(std::move(form));
+    // The frame's menus answer Alt+U (Calc&ulators) and Alt+W (&Window) beside the window's own.
+    auto* view = new qt::FormView(std::move(form), nullptr, mdi ? QStringLiteral("uw") : QString());
     views_ << view;
     connect(view, &qt::FormView::formClosed, this, [this, view] { onViewClosed(view); });
     connect(view, &qt::FormView::modelChanged, this, [this, view] {
@@ -488,9 +610,17 @@ qt::FormView* MainWindow::openWindow(const std::string& className) {
         QMdiSubWindow* sub = area_->addSubWindow(view);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setWindowIcon(windowIcon());
+        // Ctrl+W is the window's "&Menu" item (which asks before work is lost, as the close box
+        // does): the child's own system menu gives the key up.
+        if (QMenu* system = sub->systemMenu())
+            for (QAction* a : system->actions()) {
+                QList<QKeySequence> keys = a->shortcuts();
+                if (keys.removeAll(QKeySequence(Qt::CTRL | Qt::Key_W)) > 0) a->setShortcuts(keys);
+            }
         sub->showMaximized();
         area_->setActiveSubWindow(sub);
         if (activeView_ != view) onSubWindowActivated(sub);
+        bringToFront(view);
     } else {
         // A window of its own that stays above the frame while it is open (a dialog's place for
         // the window manager), without holding up the frame.
@@ -502,6 +632,7 @@ qt::FormView* MainWindow::openWindow(const std::string& className) {
         view->setFixedSize(view->size());  // a single, non-sizeable border
         CentreOnScreen(view);
         view->activate();
+        bringToFront(view);
     }
     return view;
 }

@@ -71,6 +71,15 @@ public:
     // Opens a recent case file: in the active window when it is of the file's calculator, else in
     // a new window of the calculator the file belongs to.
     void openRecentCaseFile(const QString& path);
+    // Opens a case file in a window of the calculator it belongs to (one of that calculator already
+    // open without a case and untouched, else a new one). False, after a message, when it cannot.
+    bool openCaseFile(const QString& path);
+    // The frame's File menu (while no calculator is active): Open, the recent case files, Exit.
+    QMenu* frameFileMenu();
+    // Opens the dialog of every case type and the file chosen in its calculator's window.
+    void chooseAndOpenCaseFile();
+    // Brings an open window to the front with the focus where its model has it.
+    void bringToFront(qt::FormView* view);
     // The subject menu action of a menu item name ("Life1"), for its enabled state.
     QAction* subjectAction(const std::string& itemName) const;
     FrameArea* area() const { return area_; }
@@ -91,6 +100,7 @@ private:
     void buildWindowMenu();
     void updateWindowMenu();
     void updateRecentFiles();
+    void fillRecentFiles(QMenu* menu, QList<QAction*>& actions, QAction* before);
     void openUrl(const QString& url);
 
     std::unique_ptr<qt::QtServices> ownServices_;
@@ -109,6 +119,9 @@ private:
     QList<QAction*> windowActions_;     // the open windows, in the Window menu
     QPointer<QMenu> fileMenu_;          // the active child's File menu
     QList<QAction*> recentActions_;     // the recent case files in it
+    QMenu* subjectFileMenu_ = nullptr;  // the frame's own File menu
+    QAction* subjectExit_ = nullptr;
+    QList<QAction*> subjectRecent_;     // the recent case files in it
     bool exiting_ = false;
 };
 

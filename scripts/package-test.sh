@@ -23,6 +23,7 @@ contents="$(dpkg-deb -c "$deb")"
 for path in usr/bin/arvale usr/bin/arvale-calc usr/bin/arvale-rated \
     usr/share/arvale/data/section7520_rates.csv usr/share/arvale/data/exclusion_credit.csv \
     usr/share/applications/org.arvale.Arvale.desktop usr/share/metainfo/org.arvale.Arvale.metainfo.xml \
+    usr/share/mime/packages/org.arvale.Arvale.mime.xml \
     usr/share/icons/hicolor/scalable/apps/arvale.svg usr/share/icons/hicolor/48x48/apps/arvale.png \
     usr/share/icons/hicolor/256x256/apps/arvale.png \
     usr/share/man/man1/arvale-calc.1 usr/share/man/man1/arvale-rated.1 \
@@ -89,6 +90,10 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$
 exec_line="$(sed -n 's/^Exec=//p' /usr/share/applications/org.arvale.Arvale.desktop)"
 program="$(command -v "${exec_line%% *}")" || fail "the desktop entry's command '$exec_line' is not on the PATH"
 [ "$program" = /usr/bin/arvale ] || fail "the desktop entry starts $program, not /usr/bin/arvale"
+# A case file is of an Arvale type once the package is in (the desktop's MIME database took the types).
+if command -v xdg-mime >/dev/null && [ -d /usr/share/mime/application ]; then
+  [ -f /usr/share/mime/application/x-arvale-qv7.xml ] || fail "the case-file types are not in the MIME database"
+fi
 QT_QPA_PLATFORM=offscreen timeout 60 "$program" --quit-after-start || fail "installed arvale did not start"
 if command -v systemd-analyze >/dev/null; then
   systemd-analyze verify /usr/lib/systemd/system/arvale-rated.service >"$scratch/unit.log" 2>&1 ||

@@ -44,16 +44,21 @@ void CalculatorForm::addFrame(const std::string& headingText, std::vector<ToolBu
 
     const ChildMenu& m = menuNames_;
     MenuItem file{"File1", "&File", true, true, 0, {}};
-    file.items.push_back({m.open, "&Open", true, true, 0, {}});
-    file.items.push_back({m.save, m.saveCaption, !m.saveDisabledUntilCalculated, true, 0, {}});
-    file.items.push_back({m.preview, m.previewCaption, false, true, 0, {}});
-    file.items.push_back({m.exit, m.exitCaption, true, true, 0, {}});
+    // The desktop's keys for the commands every program has; "&Menu" closes the window, as Ctrl+W does.
+    file.items.push_back({m.open, "&Open", true, true, 0, {}, "Ctrl+O"});
+    file.items.push_back({m.save, m.saveCaption, !m.saveDisabledUntilCalculated, true, 0, {}, "Ctrl+S"});
+    file.items.push_back({m.saveAs, "Save &As...", !m.saveDisabledUntilCalculated, true, 0, {}, "Ctrl+Shift+S"});
+    file.items.push_back({m.preview, m.previewCaption, false, true, 0, {}, "Ctrl+P"});
+    file.items.push_back({m.exit, m.exitCaption, true, true, 0, {}, "Ctrl+Q"});
     menu.push_back(std::move(file));
-    menu.push_back({m.menu, m.menuCaption, true, true, 1, {}});
+    menu.push_back({m.menu, m.menuCaption, true, true, 1, {}, "Ctrl+W"});
     menu.push_back({m.help, "&Help", true, true, m.helpGroup, {}});
 
     on(m.open + "Click", [this] { runFrameAction(FrameAction::Open); });
     on(m.save + "Click", [this] { runFrameAction(FrameAction::Save); });
+    on(m.saveAs + "Click", [this] {
+        if (current_ || !menuNames_.saveDisabledUntilCalculated) SaveCaseFileAs();
+    });
     on(m.preview + "Click", [this] { runFrameAction(FrameAction::Preview); });
     on(m.exit + "Click", [this] { services().exitProgram(); });
     on(m.menu + "Click", [this] {
@@ -83,8 +88,10 @@ void CalculatorForm::enableSaveAndPreview(bool on) {
             (b.action == FrameAction::Save && menuNames_.saveDisabledUntilCalculated))
             (*this)[b.name].enabled = on;
     if (MenuItem* item = findMenu(menuNames_.preview)) item->enabled = on;
-    if (menuNames_.saveDisabledUntilCalculated)
+    if (menuNames_.saveDisabledUntilCalculated) {
         if (MenuItem* item = findMenu(menuNames_.save)) item->enabled = on;
+        if (MenuItem* item = findMenu(menuNames_.saveAs)) item->enabled = on;
+    }
 }
 
 void CalculatorForm::MarkResultsStale() {
@@ -97,6 +104,7 @@ void CalculatorForm::MarkResultsStale() {
 
 void CalculatorForm::MarkResultsCurrent() {
     current_ = true;
+    calculatedUnsaved_ = true;
     for (const auto& c : controls())
         if (c->result) c->colour = colour::White;
     enableSaveAndPreview(true);
@@ -184,7 +192,15 @@ bool CalculatorForm::beforeKey(Control& c, char& key) {
 
 bool CalculatorForm::beforeDblClick(Control& c) {
     if (c.ageField) {
-        setText(c.name, services().clipboardText());
+        // Only an age comes in (the nearest-age window's answer): whatever else the clipboard holds
+        // (an amount, a sentence) leaves the field as it was.
+        std::string text = services().clipboardText();
+        const auto first = text.find_first_not_of(" \t\r\n");
+        text = first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+        const bool age = !text.empty() && text.size() <= 3 &&
+                         std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+        if (!age) return true;
+        setText(c.name, text);
         services().closeWindows("Tcalendar");
     }
     return true;
@@ -228,6 +244,31 @@ std::optional<std::string> CalculatorForm::frxReport1GetValue(const std::string&
 void CalculatorForm::afterCreate() {
     if (Control* b = find(calcButton); b && b->caption == recalculateCaption) b->caption = kCalculateCaption;
     if (focused().empty() && has(firstInput)) setFocus(firstInput);
+    // What the window opened with is no work of the user's.
+    calculatedUnsaved_ = false;
+    defaultInputs_ = inputSnapshot();
+}
+
+std::vector<std::string> CalculatorForm::inputSnapshot() const {
+    std::vector<std::string> shown;
+    for (const auto& c : controls()) {
+        if (c->result || c->toolbar || !c->focusable()) continue;
+        switch (c->kind) {
+        case ControlKind::Edit:
+        case ControlKind::ComboBox:
+        case ControlKind::DropDownList: shown.push_back(c->text); break;
+        case ControlKind::RadioButton:
+        case ControlKind::CheckBox: shown.push_back(c->checked ? "1" : "0"); break;
+        case ControlKind::DatePicker: shown.push_back(ToIso(c->date)); break;
+        case ControlKind::Grid:
+            if (!c->editableCells) break;
+            for (const auto& row : c->cells)
+                for (const auto& cell : row) shown.push_back(cell);
+            break;
+        default: break;
+        }
+    }
+    return shown;
 }
 
 void CalculatorForm::addResultsBox(const ResultsOptions& options) {

@@ -116,6 +116,7 @@ struct ChildMenu {
     std::string open = "Open1", save = "Save1", preview = "Print1", exit = "Exit1";
     std::string previewCaption = "&Preview and Print";
     std::string saveCaption = "&Save", exitCaption = "E&xit";
+    std::string saveAs = "SaveAs1";  // "Save &As...": always asks for the file
     std::string menu = "Menu1", menuCaption = "&Menu";
     std::string help = "Help1";
     int helpGroup = 2;
@@ -167,12 +168,15 @@ public:
     CaseFileLayout caseFile;
     std::string lastCaseFile;
     void OpenCaseFile();
+    // Save writes the case over its own file when it has one; Save As (and Save of a case without a
+    // file) asks where.
     void SaveCaseFile();
+    void SaveCaseFileAs();
     // Opens a case file the user chose outside the window's dialog (a recent file), as Open does
     // after its dialog: asks first when the open case has changed. False when it was not opened.
     bool OpenCaseFile(const std::string& path);
-    // Whether the inputs differ from the case as it was last opened or saved (false when the window
-    // has no case file open).
+    // Whether there is work the user could lose: the inputs differ from the case as it was last
+    // opened or saved, or, for a case never saved, from the window's defaults or it was calculated.
     bool caseModified();
     // Before the open case would be lost: true to go on. When it has changed the user is asked:
     // Save calculates and writes the case over its file first, Cancel stops.
@@ -246,8 +250,13 @@ private:
     void applyCaseValues(const std::vector<double>& read, bool real48, const std::vector<double>& tailFound);
     void runCalculationAfterOpen();
     void rememberCaseValues();
+    void saveCase(bool askForFile);
+    // What the inputs show (texts, checks, picks, dates): a case never saved compares with its defaults.
+    std::vector<std::string> inputSnapshot() const;
     bool readingReal48_ = false;
     bool current_ = false;
+    bool calculatedUnsaved_ = false;         // calculated since the case was last opened or saved
+    std::vector<std::string> defaultInputs_;  // the inputs as the window opened
     // The stored values of the case as last opened or saved; empty while the window has none.
     std::vector<double> caseValues_;
     struct OpenedValueCheck {

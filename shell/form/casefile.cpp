@@ -162,6 +162,7 @@ bool CalculatorForm::openCaseFileAt(const std::string& path) {
 }
 
 void CalculatorForm::rememberCaseValues() {
+    calculatedUnsaved_ = false;
     try {
         caseValues_ = gatherCaseValues();
     } catch (const std::exception&) {
@@ -170,7 +171,15 @@ void CalculatorForm::rememberCaseValues() {
 }
 
 bool CalculatorForm::caseModified() {
-    if (lastCaseFile.empty() || caseValues_.empty()) return false;
+    if (caseFile.fields.empty()) return false;  // nothing a case file could keep
+    if (lastCaseFile.empty()) {
+        // A case never saved: work once it was calculated or an input differs from the defaults.
+        if (calculatedUnsaved_) return true;
+        for (const auto& c : controls())
+            if (c->money && c->edited) return true;
+        return !defaultInputs_.empty() && inputSnapshot() != defaultInputs_;
+    }
+    if (caseValues_.empty()) return false;
     // An amount typed but not yet left is a change the kept amount does not show yet.
     for (const auto& c : controls())
         if (c->money && c->edited) return true;
@@ -191,13 +200,19 @@ std::string CalculatorForm::title() const {
 bool CalculatorForm::mayLoseCase() {
     if (!caseModified()) return true;
     const std::string path = lastCaseFile;
-    switch (services().askSaveChanges("Save the changes to " + std::filesystem::path(path).filename().string() + "?")) {
+    std::string named = path.empty() ? caption : std::filesystem::path(path).filename().string();
+    while (!named.empty() && named.back() == ' ') named.pop_back();
+    switch (services().askSaveChanges("Save the changes to " + named + "?")) {
     case SaveChanges::Discard: return true;
     case SaveChanges::Cancel: return false;
     case SaveChanges::Save: break;
     }
     // A case is saved calculated, as the Save command saves it.
     if (!calculate()) return false;
+    if (path.empty()) {
+        SaveCaseFile();  // asks where; cancelled, the window stays
+        return !lastCaseFile.empty() && !caseModified();
+    }
     if (!guarded([&] { saveCaseFileAt(path); })) return false;
     services().caseFileUsed(path);
     return true;
@@ -233,7 +248,19 @@ void CalculatorForm::OpenCaseFile() {
     d.initialName = caseFile.initialName.empty() ? "*." + caseFile.extension : caseFile.initialName;
     d.confirmOverwrite = false;
     const std::optional<std::string> path = services().chooseOpenFile(d);
-    if (path) OpenCaseFile(*path);
+    if (!path) return;
+    // A case of another calculator goes to a window of its own calculator, where the host can do that.
+    const std::string extension = std::filesystem::path(*path).extension().string();
+    auto same = [](const std::string& a, const std::string& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               });
+    };
+    if (!caseFile.extension.empty() && !same(extension, "." + caseFile.extension)) {
+        if (const std::optional<std::string> owner = ClassForCaseFile(*path); owner && !same(*owner, className()))
+            if (services().openCaseElsewhere(*path)) return;
+    }
+    OpenCaseFile(*path);
 }
 
 bool CalculatorForm::OpenCaseFile(const std::string& path) {
@@ -284,6 +311,7 @@ void CalculatorForm::saveCaseFileAt(const std::string& path) {
     writeCaseFile(path, values);
     lastCaseFile = path;
     caseValues_ = std::move(values);
+    calculatedUnsaved_ = false;
 }
 
 namespace {
@@ -299,9 +327,20 @@ std::string ProposedName(const std::string& caption, const std::string& extensio
 }
 }  // namespace
 
-void CalculatorForm::SaveCaseFile() {
+void CalculatorForm::SaveCaseFile() { saveCase(lastCaseFile.empty()); }
+
+void CalculatorForm::SaveCaseFileAs() { saveCase(true); }
+
+void CalculatorForm::saveCase(bool askForFile) {
     guarded([&] {
         const std::vector<double> values = gatherCaseValues();  // a conversion fault stops here
+        if (!askForFile) {
+            writeCaseFile(lastCaseFile, values);
+            caseValues_ = values;
+            calculatedUnsaved_ = false;
+            services().caseFileUsed(lastCaseFile);
+            return;
+        }
         FileDialog d;
         d.filter = caseFile.saveFilter.empty() ? caseFile.filter : caseFile.saveFilter;
         d.defaultExt = caseFile.extension;
@@ -317,6 +356,7 @@ void CalculatorForm::SaveCaseFile() {
         writeCaseFile(*path, values);
         lastCaseFile = *path;
         caseValues_ = values;
+        calculatedUnsaved_ = false;
         services().caseFileUsed(*path);
     });
 }

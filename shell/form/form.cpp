@@ -179,7 +179,12 @@ bool Form::guarded(const std::function<void()>& body) {
         Control* field = fieldOf(e);
         exiting_.clear();
         std::string text = e.what();
-        if (field && IsBlank(e.text())) text = EmptyFieldMessage(namingControl(*field), text);
+        if (field && IsBlank(e.text())) {
+            text = EmptyFieldMessage(namingControl(*field), text);
+        } else if (field) {
+            // Which field holds the text the window could not read: "... value (age 1)".
+            if (const std::string named = FieldName(namingControl(*field)); !named.empty()) text += " (" + named + ")";
+        }
         if (field) pointAt_ = field->name;
         if (services_) services_->message(MessageKind::Error, text);
     } catch (const std::exception& e) {
@@ -316,10 +321,20 @@ std::string Form::nextInTabOrder(std::string_view from) const {
     // candidate: leaving a field happens with every value entered.
     const Control* next = nullptr;   // the usable control soonest after `from`
     const Control* first = nullptr;  // the usable control first of all, where the order wraps round
+    // A group of radio buttons is one stop, its checked button (the arrow keys move within it); a
+    // group with none checked is entered at each button.
+    auto anotherChecked = [&](const Control& radio) {
+        for (const auto& other : controls_)
+            if (other.get() != &radio && other->kind == ControlKind::RadioButton && other->checked &&
+                other->radioGroup == radio.radioGroup && isUsable(*other))
+                return true;
+        return false;
+    };
     for (const auto& c : controls_) {
         const bool closer = c->tabOrder > fromOrder && (!next || c->tabOrder < next->tabOrder);
         const bool earlier = !first || c->tabOrder < first->tabOrder;
         if ((!closer && !earlier) || !c->focusable() || !c->tabStop || !isUsable(*c)) continue;
+        if (c->kind == ControlKind::RadioButton && !c->checked && anotherChecked(*c)) continue;
         if (closer) next = c.get();
         if (earlier) first = c.get();
     }

@@ -144,6 +144,7 @@ struct MenuItem {
     bool visible = true;
     int group = 0;
     std::vector<MenuItem> items;
+    std::string shortcut{};  // the desktop's key for the command ("Ctrl+S"); empty = none
 };
 
 enum class MessageKind { Error, Warning, Information };

@@ -154,7 +154,7 @@ double RateGroup::rate() const {
     // The box may still hold a rate its check refused (the message was shown, the user went on to
     // Calculate): one outside the bounds is not calculated with. An improper tenth is, as it always was.
     const double percent = StrToFloat(form_[kRate].text);
-    if (!rates::WithinRateBounds(percent)) throw RuntimeError(rates::kImproperRateMessage);
+    if (!rates::WithinRateBounds(percent)) throw RuntimeError(kImproperRateExplained);
     return percent;
 }
 
@@ -205,16 +205,34 @@ void RateGroup::interestrateExit() {
     const auto checked = rates::ValidateSection7520Rate(form_[kRate].text, retrievedRateText_);
     if (!checked) return;
     form_.setText(kRate, checked->text);
-    for (int i = 0; i < checked->improperMessages; ++i) form_.error(rates::kImproperRateMessage);
+    // One box, however the rate was improper, saying what a proper rate is.
+    if (checked->improperMessages > 0) form_.error(kImproperRateExplained);
     if (checked->focusBack) form_.setFocus(kRate);
     show(kMonthLabel, checked->monthLabelVisible);
 }
 
 // ---- retrieval ----
 
+namespace {
+// The user stopped the request: nothing changes, and nothing needs saying.
+struct FetchCancelled {};
+
+std::string ReplyText(const HttpResult& reply, const std::string& url, std::string& note) {
+    if (reply.cancelled) throw FetchCancelled{};
+    if (!reply.ok) {
+        // The rate in the box stays as it was; the user learns why nothing came back.
+        throw RuntimeError(reply.error.empty() ? "The rate server did not answer the request for " + url
+                                               : reply.error);
+    }
+    note = reply.note;
+    return Trimmed(reply.body);
+}
+}  // namespace
+
 std::string RateGroup::fetch(rates::YearMonth ym, std::string& note) {
     const std::string url = rates::MonthlyRateUrl(ym.year, ym.month);
-    const HttpResult reply = form_.services().httpGet(url);
+    const HttpResult reply = form_.services().httpGetAll({url}).front();
+    if (reply.cancelled) throw FetchCancelled{};
     if (!reply.ok) {
         // The rate in the box stays as it was; the user learns why nothing came back.
         throw RuntimeError(reply.error.empty() ? "The rate server did not answer the request for " + url
@@ -324,7 +342,13 @@ void RateGroup::fetchSingle(rates::YearMonth ym, bool fromPanel) {
     }
 
     std::string note;
-    const std::string reply = fetch(ym, note);
+    std::string reply;
+    try {
+        reply = fetch(ym, note);
+    } catch (const FetchCancelled&) {
+        if (fromPanel) form_.setFocus(kMonthPicker);
+        return;
+    }
     if (reply == rates::kUnissuedReply) {
         if (!fromPanel) {
             // The current month, known neither to the server nor here: say so, offer the latest one known.
@@ -369,9 +393,18 @@ void RateGroup::fetchThreeMonths(rates::YearMonth base, bool fromPanel) {
     in.suffix = fromPanel ? options_.suffixAfterOk : " BEST*";
     rates::YearMonth month = base;
     std::array<std::string, 3> notes;
+    // The three months are asked for together: one wait, not three.
+    std::vector<std::string> urls;
     for (int i = 0; i < 3; ++i) {
-        in.replies[i] = fetch(month, notes[i]);
+        urls.push_back(rates::MonthlyRateUrl(month.year, month.month));
         month = rates::PreviousMonth(month);
+    }
+    const std::vector<HttpResult> replies = form_.services().httpGetAll(urls);
+    try {
+        for (int i = 0; i < 3; ++i) in.replies[i] = ReplyText(replies.at(i), urls[i], notes[i]);
+    } catch (const FetchCancelled&) {
+        if (fromPanel) form_.setFocus(kMonthPicker);  // the panel stays open for another try
+        return;
     }
     // The month itself may still be unpublished (it can be elected away from), but an election
     // needs both earlier months: without them, say which month is not out yet, as a single month does;

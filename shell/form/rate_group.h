@@ -29,6 +29,10 @@
 
 namespace arvale::form {
 
+// What the rate box says of a rate that is not a multiple of 0.2 percent within the bounds.
+inline constexpr const char* kImproperRateExplained =
+    "Improper Section 7520 rate: the rate must be a multiple of 0.2 percent between 0 and 30 (for example 2.2 or 5.4).";
+
 enum class RateVariant {
     Single,      // one month's rate goes straight into the rate box
     ThreeMonth,  // three months are fetched and the user elects one of them

@@ -28,6 +28,13 @@ std::optional<std::string> RecordingServices::chooseSaveFile(const FileDialog& d
     return takeFront(saveAnswers);
 }
 
+std::vector<HttpResult> Services::httpGetAll(const std::vector<std::string>& urls) {
+    std::vector<HttpResult> results;
+    results.reserve(urls.size());
+    for (const std::string& url : urls) results.push_back(httpGet(url));
+    return results;
+}
+
 std::optional<std::string> Services::choosePopupItem(const std::vector<MenuItem>&, int, int) { return std::nullopt; }
 
 std::optional<std::string> RecordingServices::choosePopupItem(const std::vector<MenuItem>& items, int, int) {

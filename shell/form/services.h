@@ -32,6 +32,7 @@ struct HttpResult {
     std::string body;
     std::string error;  // a message for the user when !ok
     std::string note{};  // set when the answer came from the built-in rate history instead of the server
+    bool cancelled = false;  // the user stopped the request before it was answered
 };
 
 // A report to prepare: the template by name, the window's value handler (frxReport1GetValue), the
@@ -75,9 +76,16 @@ public:
 
     virtual bool isOnline() = 0;
     virtual HttpResult httpGet(const std::string& url) = 0;
+    // Several requests the window needs together (the three months of a rate election); a desktop
+    // host runs them at once, off the window's thread, and may let the user cancel them (each
+    // unanswered request then fails with `cancelled` set). By default one after another.
+    virtual std::vector<HttpResult> httpGetAll(const std::vector<std::string>& urls);
 
     // Other windows: open one by class name; close every open window of a class.
     virtual void openWindow(const std::string& className) = 0;
+    // A case file of another calculator chosen in a window's Open dialog: opened in a window of its
+    // own calculator. False when the host cannot (the window then refuses the file as before).
+    virtual bool openCaseElsewhere(const std::string& path) { (void)path; return false; }
     virtual void closeWindows(const std::string& className) = 0;
     virtual void exitProgram() = 0;
 };

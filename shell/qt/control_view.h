@@ -61,6 +61,10 @@ public:
     virtual ControlView* viewOf(const std::string& controlName) = 0;
     // Sends the events of `object` to view.filterEvent (focus, keys, clicks).
     virtual void watch(QObject* object, ControlView& view) = 0;
+    // The caption a control shows with its mnemonic ("&Weekly" may show as "W&eekly"): no two
+    // controls the user can reach at once answer one Alt+letter, the frame's menus keep theirs, and a
+    // control keeps its letter when its caption changes ("&Calculate", then "Re&calculate").
+    virtual QString mnemonicCaption(const form::Control& control, const std::string& caption) = 0;
 
 protected:
     ~ViewHost() = default;

@@ -62,15 +62,41 @@ ControlView::~ControlView() = default;
 
 const std::string& ControlView::name() const { return control_.name; }
 
+namespace {
+// A field, button, label or chart the window hides and shows again keeps its place meanwhile:
+// nothing below or beside it moves under the pointer (boxes and grids give theirs up).
+void KeepPlaceWhenHidden(QWidget* w) {
+    QSizePolicy policy = w->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(policy);
+}
+bool KeepsPlace(const Control& c) {
+    switch (c.kind) {
+    case ControlKind::Edit:
+    case ControlKind::ComboBox:
+    case ControlKind::DropDownList:
+    case ControlKind::DatePicker:
+    case ControlKind::Label:
+    case ControlKind::RadioButton:
+    case ControlKind::CheckBox:
+    case ControlKind::Chart: return true;  // a chart shown for some cases only would widen its page
+    case ControlKind::Button: return !c.toolbar;
+    default: return false;
+    }
+}
+}  // namespace
+
 void ControlView::setWidget(QWidget* w) {
     widget_ = w;
     w->setObjectName(ToQString(control_.name));
+    if (KeepsPlace(control_)) KeepPlaceWhenHidden(w);
 }
 
 void ControlView::addLabel() {
     if (control_.caption.empty()) return;
     label_ = new QLabel(host_.hostWidget());
     label_->setBuddy(widget_);
+    KeepPlaceWhenHidden(label_);
 }
 
 void ControlView::place() { host_.layOut(*this, placement()); }
@@ -97,7 +123,7 @@ void ControlView::refresh() {
         if (!labelShown_ || shownLabel_ != control_.caption) {
             shownLabel_ = control_.caption;
             labelShown_ = true;
-            label_->setText(ToQString(control_.caption));
+            label_->setText(host_.mnemonicCaption(control_, control_.caption));
         }
         if (label_->isHidden() == control_.visible) label_->setVisible(control_.visible);
     }
@@ -389,16 +415,19 @@ public:
 protected:
     void refreshKind() override {
         if (!captionShown_ || shownCaption_ != control_.caption) {
-            button_->setText(ToQString(control_.caption));
+            button_->setText(host_.mnemonicCaption(control_, control_.caption));
             shownCaption_ = control_.caption;
             captionShown_ = true;
         }
         if (button_->isChecked() != control_.checked) button_->setChecked(control_.checked);
+        refreshTabStop();
         if (control_.fontColour != shownFontColour_) {
             shownFontColour_ = control_.fontColour;
             SetTextColour(button_, control_.fontColour);
         }
     }
+
+    virtual void refreshTabStop() {}
 
     void setButton(QAbstractButton* b) {
         button_ = b;
@@ -418,6 +447,46 @@ public:
         auto* r = new QRadioButton(host_.hostWidget());
         r->setAutoExclusive(false);  // the model keeps the group exclusive
         setButton(r);
+    }
+
+    // The arrow keys check the next or previous button of the group, as everywhere on the desktop.
+    bool filterEvent(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+            const int k = key->key();
+            if (mods == Qt::NoModifier && (k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_Left || k == Qt::Key_Right)) {
+                const std::vector<const Control*> group = groupMembers();
+                const auto at = std::find(group.begin(), group.end(), &control_);
+                if (group.size() > 1 && at != group.end()) {
+                    const std::size_t i = static_cast<std::size_t>(at - group.begin());
+                    const bool forward = k == Qt::Key_Down || k == Qt::Key_Right;
+                    const std::string next = group[(i + (forward ? 1 : group.size() - 1)) % group.size()]->name;
+                    dispatch([&] { model().click(next); });
+                }
+                return true;
+            }
+        }
+        return ToggleView::filterEvent(watched, event);
+    }
+
+protected:
+    // One Tab stop per group: the checked button (each, while none is checked).
+    void refreshTabStop() override {
+        bool other = false;
+        for (const Control* c : groupMembers())
+            if (c != &control_ && c->checked) other = true;
+        const Qt::FocusPolicy policy = control_.tabStop && (control_.checked || !other) ? Qt::StrongFocus : Qt::ClickFocus;
+        if (button_->focusPolicy() != policy) button_->setFocusPolicy(policy);
+    }
+
+private:
+    std::vector<const Control*> groupMembers() {
+        std::vector<const Control*> out;
+        for (const auto& c : model().controls())
+            if (c->kind == ControlKind::RadioButton && c->radioGroup == control_.radioGroup && model().isUsable(*c))
+                out.push_back(c.get());
+        return out;
     }
 };
 
@@ -455,7 +524,7 @@ protected:
 
     void refreshKind() override {
         if (!captionShown_ || shownCaption_ != control_.caption) {
-            button_->setText(ToQString(control_.caption));
+            button_->setText(host_.mnemonicCaption(control_, control_.caption));
             shownCaption_ = control_.caption;
             captionShown_ = true;
         }
@@ -660,7 +729,7 @@ protected:
 
     void refreshKind() override {
         if (!captionShown_ || shownCaption_ != control_.caption) {
-            box_->setTitle(ToQString(control_.caption));
+            box_->setTitle(host_.mnemonicCaption(control_, control_.caption));
             const bool untitled = control_.caption.empty();
             if (box_->property("untitled").toBool() != untitled) {
                 box_->setProperty("untitled", untitled);
@@ -753,7 +822,7 @@ public:
         tabs_ = nullptr;
         if (auto* notebook = dynamic_cast<PagesView*>(host_.viewOf(control_.parent))) tabs_ = notebook->tabs();
         if (tabs_)
-            tabs_->addTab(widget_, ToQString(control_.caption));
+            tabs_->addTab(widget_, host_.mnemonicCaption(control_, control_.caption));
         else
             host_.layOut(*this, Placement::Block);
     }
@@ -775,7 +844,7 @@ protected:
     void refreshKind() override {
         if (!tabs_ || (captionShown_ && shownCaption_ == control_.caption)) return;
         const int index = tabs_->indexOf(widget_);
-        if (index >= 0) tabs_->setTabText(index, ToQString(control_.caption));
+        if (index >= 0) tabs_->setTabText(index, host_.mnemonicCaption(control_, control_.caption));
         shownCaption_ = control_.caption;
         captionShown_ = true;
     }

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QScrollArea>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <map>
 
+#include "shell/form/calculator.h"
 #include "shell/form/form.h"
 #include "shell/form/services.h"
 
@@ -78,6 +80,11 @@ public:
     std::chrono::system_clock::time_point now() override { return inner_.now(); }
     bool isOnline() override { return inner_.isOnline(); }
     form::HttpResult httpGet(const std::string& url) override { return inner_.httpGet(url); }
+    std::vector<form::HttpResult> httpGetAll(const std::vector<std::string>& urls) override {
+        view_.bringUpToDate();
+        return inner_.httpGetAll(urls);
+    }
+    bool openCaseElsewhere(const std::string& path) override { return inner_.openCaseElsewhere(path); }
     void openWindow(const std::string& className) override { inner_.openWindow(className); }
     void closeWindows(const std::string& className) override { inner_.closeWindows(className); }
     void exitProgram() override { inner_.exitProgram(); }
@@ -87,8 +94,31 @@ private:
     form::Services& inner_;
 };
 
-FormView::FormView(std::unique_ptr<form::Form> f, QWidget* parent) : QWidget(parent), form_(std::move(f)) {
+namespace {
+
+// The letter after a single "&" of a caption, lower case; null when it has none.
+QChar MnemonicLetter(const QString& caption) {
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != u'&') continue;
+        if (caption[i + 1] == u'&') {
+            ++i;
+            continue;
+        }
+        return caption[i + 1].toLower();
+    }
+    return {};
+}
+
+}  // namespace
+
+FormView::FormView(std::unique_ptr<form::Form> f, QWidget* parent, const QString& frameMnemonics)
+    : QWidget(parent), form_(std::move(f)) {
     setObjectName(QString::fromStdString(form_->className()));
+    // The menu bar's letters: the window's own menus and the frame's beside them.
+    reservedMnemonics_ = frameMnemonics.toLower();
+    for (const form::MenuItem& item : form_->menu)
+        if (const QChar letter = MnemonicLetter(QString::fromStdString(item.caption)); !letter.isNull())
+            reservedMnemonics_ += letter;
     // The application style sheet paints the window's sky-blue background.
     setAttribute(Qt::WA_StyledBackground, true);
     if (form_->hasServices()) {
@@ -97,6 +127,13 @@ FormView::FormView(std::unique_ptr<form::Form> f, QWidget* parent) : QWidget(par
     }
 
     build();
+
+    if (!form_->mdiChild) {
+        // A window of its own closes with Ctrl+W, as the calculators do.
+        auto* closeKey = new QShortcut(QKeySequence(QKeySequence::Close), this);
+        closeKey->setContext(Qt::WindowShortcut);
+        connect(closeKey, &QShortcut::activated, this, &QWidget::close);
+    }
 
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     help->setContext(Qt::WidgetWithChildrenShortcut);
@@ -236,6 +273,23 @@ void FormView::build() {
     pageLayout->addStretch(1);
     outer->addWidget(scroll, 1);
 
+    // Calculate chooses its mnemonic first (it keeps Alt+C against a Clear or a radio button declared
+    // before it), then the other push buttons, then every other control in declaration order; what the
+    // window shows at first before what it keeps hidden for later (a month panel's OK and Cancel).
+    const auto* calculator = dynamic_cast<const form::CalculatorForm*>(form_.get());
+    const std::string calcButton = calculator ? calculator->calcButton : std::string();
+    for (int pass = 0; pass < 5; ++pass)
+        for (const auto& owned : form_->controls()) {
+            const Control& c = *owned;
+            using K = form::ControlKind;
+            const bool button = c.kind == K::Button && !c.toolbar;
+            const bool shows = button || c.kind == K::RadioButton || c.kind == K::CheckBox || c.kind == K::GroupBox ||
+                               c.kind == K::Page || c.kind == K::Edit || c.kind == K::ComboBox ||
+                               c.kind == K::DropDownList || c.kind == K::DatePicker;
+            const int passOf = c.name == calcButton ? 0 : (button ? 1 : 2) + (form_->isShowing(c) ? 0 : 2);
+            if (shows && passOf == pass) mnemonicCaption(c, c.caption);
+        }
+
     views_.reserve(form_->controls().size());
     bool anyToolbarButton = false;
     for (const auto& owned : form_->controls()) {
@@ -251,6 +305,36 @@ void FormView::build() {
     }
     toolbar_->setVisible(anyToolbarButton);
 
+    // Grids use the height the window gives them: the row of each grid, and the row of every box,
+    // page and notebook around it, take what is left over, so a schedule shows as many rows as fit
+    // and grows with the window (it never shows fewer than it asks for while the window has room).
+    bool growing = false;
+    for (const auto& view : views_) {
+        if (view->control().kind != form::ControlKind::Grid) continue;
+        growing = true;
+        std::string name = view->control().name;
+        for (int depth = 0; depth < 32 && !name.empty(); ++depth) {
+            auto cell = placed_.find(name);
+            if (cell == placed_.end()) {
+                // A page is a tab of its notebook: the notebook's row grows.
+                const Control* c = form_->find(name);
+                if (!c || c->kind != form::ControlKind::Page) break;
+                name = c->parent;
+                continue;
+            }
+            ContainerState& st = containers_[cell->second.container];
+            st.grid->setRowStretch(cell->second.row, 1);
+            if (st.grid->rowCount() > 999) st.grid->setRowStretch(999, 0);  // a page's filler row
+            if (QWidget* w = widgetFor(name)) st.grid->setAlignment(w, Qt::Alignment());
+            name = cell->second.container;
+        }
+    }
+    if (growing) {
+        bodyRow->setAlignment(body, Qt::Alignment());
+        pageLayout->setStretch(0, 1);
+        pageLayout->setStretch(1, 0);
+    }
+
     // Handed over only now: the scroll area measures its page once, when it receives it.
     scroll->setWidget(page);
     page->setAutoFillBackground(false);  // setWidget fills it; the window's sky blue shows through
@@ -262,6 +346,88 @@ void FormView::build() {
         if (previous) QWidget::setTabOrder(previous, view->widget());
         previous = view->widget();
     }
+}
+
+std::string FormView::pageOf(const Control& control) const {
+    const Control* c = control.kind == form::ControlKind::Page ? form_->find(control.parent) : &control;
+    for (int depth = 0; c && depth < 32; ++depth) {
+        if (c->kind == form::ControlKind::Page && c != &control) return c->name;
+        c = c->parent.empty() ? nullptr : form_->find(c->parent);
+    }
+    return {};
+}
+
+QString FormView::mnemonicCaption(const Control& c, const std::string& caption) {
+    const QString text = QString::fromStdString(caption);
+    const QString plain = WithoutMnemonic(caption);
+    QString escaped = plain;
+    escaped.replace(u'&', QLatin1String("&&"));
+    if (plain.isEmpty()) return escaped;
+    const std::string page = pageOf(c);
+    auto taken = [&](QChar letter) {
+        if (reservedMnemonics_.contains(letter)) return true;
+        for (const auto& [name, used] : mnemonics_) {
+            if (used != letter || name == c.name) continue;
+            const Control* other = form_->find(name);
+            if (!other) continue;
+            const std::string otherPage = pageOf(*other);
+            if (otherPage == page || otherPage.empty() || page.empty()) return true;
+        }
+        return false;
+    };
+    const QString lower = plain.toLower();
+    const QChar wanted = MnemonicLetter(text);
+    QChar letter;
+    const auto kept = mnemonics_.find(c.name);
+    if (kept != mnemonics_.end() && lower.contains(kept->second) && !taken(kept->second)) {
+        letter = kept->second;
+    } else if (!wanted.isNull() && !taken(wanted)) {
+        letter = wanted;
+    } else if (!wanted.isNull() || (c.kind == form::ControlKind::Button && !c.toolbar)) {
+        // Another letter of the caption: the start of a word first, then any letter or digit.
+        for (int round = 0; round < 2 && letter.isNull(); ++round)
+            for (qsizetype i = 0; i < lower.size(); ++i) {
+                const QChar ch = lower[i];
+                const bool wordStart = i == 0 || !lower[i - 1].isLetterOrNumber();
+                if (ch.isLetterOrNumber() && (round == 1 || wordStart) && !taken(ch)) {
+                    letter = ch;
+                    break;
+                }
+            }
+    }
+    if (letter.isNull()) {
+        mnemonics_.erase(c.name);
+        return escaped;
+    }
+    mnemonics_[c.name] = letter;
+    // Where the marker goes: where the caption had it when that is the letter, else the letter's
+    // first place at the start of a word, else its first place.
+    qsizetype at = -1;
+    if (letter == wanted) {
+        qsizetype plainIndex = 0;
+        for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+            if (text[i] == u'&' && text[i + 1] == u'&') {
+                ++i;
+                ++plainIndex;
+                continue;
+            }
+            if (text[i] == u'&') {
+                at = plainIndex;
+                break;
+            }
+            ++plainIndex;
+        }
+    }
+    for (qsizetype i = 0; at < 0 && i < lower.size(); ++i)
+        if (lower[i] == letter && (i == 0 || !lower[i - 1].isLetterOrNumber())) at = i;
+    if (at < 0) at = lower.indexOf(letter);
+    QString out;
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        if (i == at) out += u'&';
+        out += plain[i];
+        if (plain[i] == u'&') out += u'&';
+    }
+    return out;
 }
 
 void FormView::addContainer(const std::string& name, QWidget* widget, QGridLayout* grid) {
@@ -413,6 +579,10 @@ void FormView::syncFocus() {
     if (closing_ || form_->closed()) return;
     // Leave a message box or a popup alone; the next action brings the focus back.
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
+    // A child that is not the active one leaves the focus alone: setting it would bring the child
+    // to the front over the one the user is in (or has just opened).
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        if (sub->mdiArea() && sub->mdiArea()->activeSubWindow() != sub) return;
     const std::string& target = form_->focused();
     if (target.empty()) return;
     QWidget* w = widgetFor(target);

@@ -36,7 +36,9 @@ class FormView : public QWidget, private ViewHost {
     Q_OBJECT
 public:
     // Takes the form over; the form must already have its services and have been created.
-    explicit FormView(std::unique_ptr<form::Form> form, QWidget* parent = nullptr);
+    // `frameMnemonics`: the letters the frame's own menus answer beside the window's ("uw" for
+    // "Calc&ulators" and "&Window"); no control of the window takes them.
+    explicit FormView(std::unique_ptr<form::Form> form, QWidget* parent = nullptr, const QString& frameMnemonics = {});
     ~FormView() override;
 
     form::Form& form() { return *form_; }
@@ -68,6 +70,9 @@ public:
     // answer holds for the close that follows; forgetCloseAnswer drops it when that close did not
     // come (another window of a closing program said Cancel).
     bool confirmClose();
+    // Puts the keyboard focus where the model has it, once the event loop turns (the window coming
+    // to the front).
+    void showFocus() { queueFocusSync(); }
     void forgetCloseAnswer() { closeConfirmed_ = false; }
 
 signals:
@@ -94,6 +99,11 @@ private:
     void addContainer(const std::string& name, QWidget* widget, QGridLayout* grid) override;
     ControlView* viewOf(const std::string& controlName) override;
     void watch(QObject* object, ControlView& view) override;
+    QString mnemonicCaption(const form::Control& control, const std::string& caption) override;
+
+    // The notebook page a control sits on ("" for the window body): controls on different pages
+    // are never shown together, so they may share a mnemonic.
+    std::string pageOf(const form::Control& control) const;
 
     void build();
     void syncFocus();
@@ -122,6 +132,8 @@ private:
         int row = 0, column = 0, span = 1;
     };
     std::map<std::string, Cell> placed_;  // where each box went, for a box laid over it
+    QString reservedMnemonics_;                 // lower case: the menu bar's letters
+    std::map<std::string, QChar> mnemonics_;    // the letter each control answers, lower case
     QLabel* heading_ = nullptr;
     QWidget* toolbar_ = nullptr;
     std::string shownHeading_;

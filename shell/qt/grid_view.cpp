@@ -82,11 +82,11 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
         return QVariant::fromValue(Qt::Alignment((LooksNumeric(c_.cell(column, row)) ? Qt::AlignRight : Qt::AlignLeft) |
                                                  Qt::AlignVCenter));
     case Qt::ForegroundRole:
-        return QBrush(ToQColor(c_.fontColour));
+        return QBrush(ShownColour(c_.fontColour));
     case Qt::BackgroundRole:
         // Heading columns look like the headings above them.
         if (heading) return QApplication::palette().brush(QPalette::Button);
-        return QBrush(ToQColor(c_.colour));
+        return QBrush(ShownColour(c_.colour));
     default:
         return {};
     }
@@ -107,7 +107,7 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     case Qt::DisplayRole:
         return heading(section);
     case Qt::ForegroundRole:
-        return QBrush(ToQColor(c_.fontColour));
+        return QBrush(ShownColour(c_.fontColour));
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
     default:

@@ -20,6 +20,10 @@ inline constexpr const char* kApplicationTitle = "Arvale 2016";
 // "Life Factors|*.qv2|All files|*.*" -> "Life Factors (*.qv2);;All files (*.*)".
 QString ToQtFilter(const std::string& filter);
 
+// Every calculator's case files for an Open dialog: `first` (the window's own filter, in the
+// windows' "Description|*.ext" form) first, then all Arvale case files together, then each other kind.
+QString CaseFileOpenFilter(const std::string& first = {});
+
 // The system calculators tried in order; the first installed one starts.
 const std::vector<std::string>& CalculatorPrograms();
 inline constexpr const char* kNoCalculatorMessage = "No calculator program is installed.";
@@ -37,6 +41,8 @@ public:
     std::function<void(const std::string& className)> onOpenWindow;
     std::function<void(const std::string& className)> onCloseWindows;
     std::function<void()> onExit;
+    // Opens a case file in a window of the calculator it belongs to; false when it cannot.
+    std::function<bool(const std::string& path)> onOpenCase;
     // Parent for dialogs; the active window when not set.
     std::function<QWidget*()> dialogParent;
 
@@ -54,6 +60,9 @@ public:
     std::chrono::system_clock::time_point now() override;
     bool isOnline() override;
     form::HttpResult httpGet(const std::string& url) override;
+    // Off the window's thread, all at once, with a busy cursor and, past a moment, a box with Cancel.
+    std::vector<form::HttpResult> httpGetAll(const std::vector<std::string>& urls) override;
+    bool openCaseElsewhere(const std::string& path) override { return onOpenCase && onOpenCase(path); }
     void openWindow(const std::string& className) override;
     void closeWindows(const std::string& className) override;
     void exitProgram() override;

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QColor>
 #include <QFont>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QSettings>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QVariant>
@@ -64,14 +67,54 @@ void Repolish(QWidget* w) {
 // A colour without a style-sheet name goes on the palette (the style sheet leaves that role alone).
 void SetPaletteColour(QWidget* w, QPalette::ColorRole role, std::uint32_t bgr) {
     QPalette pal = w->palette();
-    const QColor colour = ToQColor(bgr);
+    const QColor colour = ShownColour(bgr);
     if (pal.color(QPalette::Active, role) == colour && pal.color(QPalette::Inactive, role) == colour) return;
     pal.setColor(QPalette::Active, role, colour);
     pal.setColor(QPalette::Inactive, role, colour);
     w->setPalette(pal);
 }
 
+struct Look {
+    bool dark = false;
+    QPalette palette;
+};
+Look& CurrentLook() {
+    static Look look;
+    return look;
+}
+
 }  // namespace
+
+void SetDesktopLook(bool classic, const QPalette& desktop) {
+    Look& look = CurrentLook();
+    look.palette = desktop;
+    look.dark = !classic && desktop.color(QPalette::Window).lightness() < 128;
+}
+
+bool DarkLook() { return CurrentLook().dark; }
+
+QColor ShownColour(std::uint32_t bgr) {
+    const Look& look = CurrentLook();
+    if (!look.dark) return ToQColor(bgr);
+    const QPalette& p = look.palette;
+    switch (bgr) {
+    case form::colour::SkyBlue: return p.color(QPalette::Window);
+    case form::colour::White: return p.color(QPalette::Base);
+    case form::colour::Silver: {
+        // Stale results: between the field colour and the window's, plainly not a current result.
+        const QColor base = p.color(QPalette::Base), window = p.color(QPalette::Window);
+        return QColor((base.red() + window.red()) / 2 + 24, (base.green() + window.green()) / 2 + 24,
+                      (base.blue() + window.blue()) / 2 + 24);
+    }
+    case form::colour::Black: return p.color(QPalette::Text);
+    case form::colour::ButtonFace: return p.color(QPalette::Button);
+    case form::colour::Gray: return p.color(QPalette::PlaceholderText);
+    case form::colour::Navy:
+    case form::colour::Blue: return QColor(0x9f, 0xc3, 0xff);
+    case form::colour::Red: return QColor(0xff, 0x6b, 0x6b);
+    default: return ToQColor(bgr);
+    }
+}
 
 QColor ToQColor(std::uint32_t bgr) {
     return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
@@ -92,7 +135,7 @@ QString ApplicationStyleSheet(const QFont& base) {
     else
         headingSize = QStringLiteral("%1px").arg(qRound(base.pixelSize() * 1.5));
 
-    const QString sky = ToQColor(form::colour::SkyBlue).name();
+    const QString sky = ShownColour(form::colour::SkyBlue).name();
     QString css;
     css += QStringLiteral(
                // The window body: sky blue, passed on to its pages, boxes and panels.
@@ -122,11 +165,19 @@ QString ApplicationStyleSheet(const QFont& base) {
                "QPushButton:focus { border: 2px solid #000080; padding: 0.2em 0.8em; }\n"
                "QLabel#fieldHelpPanel { padding: 0.15em 0.4em; }\n")
                .arg(sky, headingSize);
+    if (DarkLook())
+        // The buttons in the theme's colours, the focus in its highlight.
+        css += QStringLiteral(
+            "QPushButton { background-color: palette(button); color: palette(button-text); border-color: palette(mid); }\n"
+            "QPushButton:hover { background-color: palette(light); }\n"
+            "QPushButton:pressed { background-color: palette(dark); }\n"
+            "QPushButton:disabled { color: palette(mid); background-color: palette(window); }\n"
+            "QPushButton:focus { border: 2px solid palette(highlight); }\n");
 
     // Field colours as the model says: enabled fields only; a disabled field keeps the style's
     // greyed look so its state still shows.
     for (const auto& [value, name] : kNamed) {
-        const QString colour = ToQColor(value).name();
+        const QString colour = ShownColour(value).name();
         QStringList fields, texts;
         for (const char* type : kFieldTypes)
             fields << QStringLiteral("%1[fieldColour=\"%2\"]:enabled").arg(QLatin1String(type), QLatin1String(name));
@@ -139,8 +190,15 @@ QString ApplicationStyleSheet(const QFont& base) {
 }
 
 void ApplyApplicationStyle(QApplication& app) {
-    // One look on every desktop: the window colours rely on it.
+    // The desktop's palette as its theme gives it, before the style puts its own in place.
+    const QPalette desktop = QGuiApplication::palette();
+    const bool classic =
+        QSettings(QStringLiteral("Arvale"), QStringLiteral("Arvale")).value(QStringLiteral("appearance/colours")).toString() ==
+        QLatin1String("classic");
+    SetDesktopLook(classic, desktop);
+    // One style on every desktop: the window colours rely on it.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (DarkLook()) QApplication::setPalette(desktop);
     // The desktop's font size (points, so its DPI too) in the family the windows were drawn with.
     QFont font = QApplication::font();
     font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), font.family()});

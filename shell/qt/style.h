@@ -14,12 +14,22 @@
 class QApplication;
 class QColor;
 class QFont;
+class QPalette;
 class QWidget;
 
 namespace arvale::qt {
 
 // Colours of the window model are BGR values of the classic desktop palette.
 QColor ToQColor(std::uint32_t bgr);
+
+// The look: the program follows the desktop's palette (a dark theme gives dark windows, the model's
+// white fields the theme's field colour, its silver a muted one) unless the setting
+// "appearance/colours" is "classic"; a light desktop keeps the classic sky-blue windows.
+// ApplyApplicationStyle chooses it; tests may set it.
+void SetDesktopLook(bool classic, const QPalette& desktop);
+bool DarkLook();
+// A model colour as the windows show it in the look in use (ToQColor in the classic look).
+QColor ShownColour(std::uint32_t bgr);
 
 // The style-sheet name of a model colour ("silver", "white", "aqua", "navy", ...); empty when the
 // style sheet has no rule for it (such a colour is set on the widget's palette instead).

@@ -188,8 +188,9 @@ protected:
         return window;
     }
     void saveCase(form::CalculatorForm& window, const std::string& path) {
+        // Save As: the file named, also when the case has a file of its own.
         services.saveAnswers = {path};
-        window.runFrameAction(form::FrameAction::Save);
+        window.chooseMenu("SaveAs1");
     }
 
     // The report as the preview command hands it over, laid out: every text on its pages.

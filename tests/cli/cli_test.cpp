@@ -106,7 +106,7 @@ TEST_F(Cli, FieldCheckOrFaultStopsWithExit1) {
     // Runtime faults inside Calculate: conversion and arithmetic.
     r = fixture({"TCliFixture", "interestrate=abc"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "error: 'abc' is not a valid floating point value\n");
+    EXPECT_EQ(r.err, "error: 'abc' is not a valid floating point value (interest rate)\n");
     r = fixture({"TCliFixture", "interestrate=0", "--save", (dir / "zero.fix").string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("error: Floating point division by zero\n"), std::string::npos) << r.err;

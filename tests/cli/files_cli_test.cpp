@@ -135,7 +135,7 @@ TEST_F(FilesCli, CaseFilesWithImpossibleValuesAreRefusedWhole) {
         {1, 1e308, "error: Improper Section 7520 rate\n"},
         {1, 1e-320, "error: Improper Section 7520 rate\n"},
         {1, -1, "error: Improper Section 7520 rate\n"},
-        {2, 2.5, "error: '2.5' is not a valid integer value\n"},
+        {2, 2.5, "error: '2.5' is not a valid integer value (number of lives)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);

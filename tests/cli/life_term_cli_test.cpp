@@ -2,6 +2,7 @@
 // the exit status, and the case files and report the run leaves behind.
 
 #include "run_cli.h"
+#include "shell/form/rate_group.h"
 
 namespace {
 
@@ -46,8 +47,8 @@ TEST_F(LifeTermCli, ChecksAndFaultsExitWith1AndNoResults) {
         {{"TForm1", "interestrate=2.2", "numberoflivesstring=0"}, "error: Impermissible response\n"},
         {{"TForm1", "interestrate=0", "agestring1=65", "table2000cmbutton=1"}, "error: Floating point division by zero\n"},
         {{"Ttermform", "interestrate=2.2", "termlength="}, "error: Enter the length of term.\n"},
-        {{"Ttermform", "interestrate=2.3", "termlength=10"}, "error: Improper Section 7520 rate\n"},
-        {{"TForm1", "interestrate=-0.2", "agestring1=65"}, "error: Improper Section 7520 rate\n"},
+        {{"Ttermform", "interestrate=2.3", "termlength=10"}, std::string("error: ") + arvale::form::kImproperRateExplained + "\n"},
+        {{"TForm1", "interestrate=-0.2", "agestring1=65"}, std::string("error: ") + arvale::form::kImproperRateExplained + "\n"},
     };
     for (const Case& c : cases) {
         CliOutcome r = calc(c.args);

@@ -51,7 +51,7 @@ TEST_F(SurvivalCli, RefusalsExitWith1AndNoResult) {
         {{"Tform13", "interestrate=2.2", "agexstring=60", "ageystring=60"},
          "error: Age Y Must Be Greater Than Age X!\n"},
         {{"Tform18", "interestrate=", "age_x_string=60"}, "error: Enter the Section 7520 rate.\n"},
-        {{"Tform4", "interestrate=4.4", "age=abc"}, "error: 'abc' is not a valid integer value\n"},
+        {{"Tform4", "interestrate=4.4", "age=abc"}, "error: 'abc' is not a valid integer value (age)\n"},
     };
     for (const Case& c : cases) {
         const CliOutcome r = calc(c.args);

@@ -7,6 +7,7 @@
 
 #include "calculators/charitable/pooled.h"
 #include "calculators/charitable/remres.h"
+#include "shell/form/rate_group.h"
 #include "core/factors.h"
 #include "core/mortality.h"
 #include "core/numbers.h"
@@ -120,7 +121,7 @@ TEST_F(PooledIncomeFund, ChecksAndRefusals) {
     enter({{"interestrate", "6"}, {"contributionstring", "-5"}});
     arvale::test::ExpectCalculateRefused(w(), services, {"Enter a trust contribution of zero or more."}, kPooledResults, before);
     enter({{"contributionstring", "abc"}});
-    EXPECT_EQ(messages(), Texts{"'abc' is not a valid floating point value"});
+    EXPECT_EQ(messages(), Texts{"'abc' is not a valid floating point value (trust contribution)"});
 }
 
 TEST_F(PooledIncomeFund, ClearCaseFileAndReport) {
@@ -212,7 +213,7 @@ TEST_F(ResidenceRemainder, LivesUsefulLifeAndRefusals) {
                        {{{"numberoflivesstring", "1"}, {"depreciabledollarstring", "-1"}},
                         "Enter a value of zero or more.", "depreciabledollarstring"},
                        {{{"depreciabledollarstring", "1"}, {"interestrate", "-2.2"}},
-                        "Improper Section 7520 rate", "interestrate"}},
+                        arvale::form::kImproperRateExplained, "interestrate"}},
                       kResidenceResults, before);
     // A useful life of 0 that reached Calculate unchecked is refused there: it would divide by zero.
     enter({{"interestrate", "2.2"}});

@@ -437,7 +437,7 @@ TEST_F(AmortizationWindow, TheUnknownsFieldIsReadOnlyAndAChangeGreysItAndStopsPr
     EXPECT_EQ(figures(), (Texts{"$1,234.50", "6.123", "30", "$599.55"}));
     w().type("intereststring", "six");
     w().leave("intereststring");
-    EXPECT_EQ(messages(), Texts{"'six' is not a valid floating point value"});
+    EXPECT_EQ(messages(), Texts{"'six' is not a valid floating point value (interest rate)"});
     EXPECT_EQ(w().focused(), "intereststring");
 
     // The command line's entry cannot type into the unknown.

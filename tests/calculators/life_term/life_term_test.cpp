@@ -18,6 +18,7 @@
 #include "calculators/life_term/term_factors.h"
 #include "core/real48.h"
 #include "rates/rate_client.h"
+#include "shell/form/rate_group.h"
 #include "shell/form/registry.h"
 #include "shell/form/services.h"
 #include "shell/report/report.h"
@@ -395,6 +396,15 @@ TEST_F(Window, DoubleClickPastesTheNearestAgeIntoThatAgeField) {
     EXPECT_EQ(w["agestring7"].text, "72");
     EXPECT_EQ(w["agestring6"].text, "0");
     EXPECT_EQ(services.windowsClosed, Strings{"Tcalendar"});
+    // Anything but an age on the clipboard (an amount, a sentence, a bigger number) leaves the field.
+    for (const char* other : {"$1,000.00", "65 years", "1000", "", "-5"}) {
+        services.clipboard = other;
+        w.dblClick("agestring7");
+        EXPECT_EQ(w["agestring7"].text, "72") << other;
+    }
+    services.clipboard = " 68\n";
+    w.dblClick("agestring7");
+    EXPECT_EQ(w["agestring7"].text, "68");
 }
 
 TEST_F(Window, LifeCaseFilesRoundTripAndOlderSixByteFilesOpenAlike) {
@@ -548,7 +558,7 @@ TEST_F(Window, TermFaultsStopCalculateAndChangeNothing) {
         const char* message;
     };
     for (const Fault& f : {Fault{"2.2", "", "Enter the length of term."},
-                           Fault{"2.2", "x", "'x' is not a valid integer value"},
+                           Fault{"2.2", "x", "'x' is not a valid integer value (length of term)"},
                            Fault{"", "10", "Enter the Section 7520 rate."},
                            Fault{"0.0", "10", "Invalid floating point operation"},  // 0 / 0
                            Fault{"2.2", "-5", "Minimum Term = 0!"}}) {

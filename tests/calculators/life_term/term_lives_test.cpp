@@ -140,9 +140,9 @@ TEST_F(TermLivesWindows, AgeAndTermChecks) {
         {"Tform15", "agestring", "", {}, false},  // an emptied first age is left alone
         {"Tform16", "agestring", "109", {}, false},
         // The term is read as it changes (these two windows) or as it is left (the second to die).
-        {"Tform5", "termstring", "1x", {"'1x' is not a valid integer value"}, false},
-        {"Tform7", "termstring", "x", {"'x' is not a valid integer value"}, false},
-        {"Tform16", "termstring", "x", {"'x' is not a valid integer value"}},
+        {"Tform5", "termstring", "1x", {"'1x' is not a valid integer value (length of term)"}, false},
+        {"Tform7", "termstring", "x", {"'x' is not a valid integer value (length of term)"}, false},
+        {"Tform16", "termstring", "x", {"'x' is not a valid integer value (length of term)"}},
         {"Tform15", "termstring", "x", {}, false},
     };
     for (const Check& c : checks) {

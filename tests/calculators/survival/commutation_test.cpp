@@ -98,7 +98,7 @@ TEST_F(Commutation, RefusesWhatNoAgeOfTheTableHas) {
     w.type("age", "-1");
     expectRefused(w, "Minimum Age = 0!", kFactors, before);
     w.type("age", "x");
-    expectRefused(w, "'x' is not a valid integer value", kFactors, before);
+    expectRefused(w, "'x' is not a valid integer value (age)", kFactors, before);
 
     // No interest divides nothing: the columns are the table's own sums.
     w.type("age", "109");

@@ -275,11 +275,11 @@ TEST_F(CaseFileTest, CancelledDialogsWriteAndReadNothing) {
     const Bytes saved = ReadBytes(path("first.qv2"));
     const auto before = Snapshot(form);
 
-    form.chooseMenu("Save1");  // no answer: cancelled
+    form.chooseMenu("SaveAs1");  // no answer: cancelled
     form.chooseMenu("Open1");
-    form.click("BitBtn2");
+    form.click("BitBtn2");  // the case has its file: written over it as it was, no dialog
     form.click("BitBtn1");
-    EXPECT_EQ(services.dialogs.size(), 5u);
+    EXPECT_EQ(services.dialogs.size(), 4u);
     EXPECT_TRUE(messages().empty());
     EXPECT_EQ(Snapshot(form), before);
     EXPECT_EQ(ReadBytes(path("first.qv2")), saved);
@@ -290,7 +290,7 @@ TEST_F(CaseFileTest, ConversionFaultStopsTheSaveBeforeTheDialog) {
     filled();
     form["agestring2"].text = "7O";  // typed without an event: the window is still current
     save(path("case.qv2"));
-    EXPECT_EQ(messages(), Strings{"'7O' is not a valid floating point value"});
+    EXPECT_EQ(messages(), Strings{"'7O' is not a valid floating point value (Age 2)"});
     EXPECT_TRUE(services.dialogs.empty());
     EXPECT_FALSE(fs::exists(path("case.qv2")));
 }

@@ -173,7 +173,7 @@ TEST_F(FormTest, MoneyFieldsKeepTheAmountAndShowCurrency) {
             EXPECT_EQ(form["contributiontext"].text, c.shown);
             EXPECT_NE(form.focused(), "contributiontext");
         } else {
-            EXPECT_EQ(messages(), Strings{"'$5' is not a valid floating point value"});
+            EXPECT_EQ(messages(), Strings{"'$5' is not a valid floating point value (contribution)"});
             EXPECT_EQ(form.amount("contributiontext"), 0);
             EXPECT_EQ(form["contributiontext"].text, c.typed);
             EXPECT_EQ(form.focused(), "contributiontext");
@@ -256,7 +256,7 @@ TEST_F(FormTest, RuntimeFaultIsShownOnceAndLeavesResultsAndState) {
     // Text that is not a number: the conversion message.
     form["interestrate"].text = "2,2";
     form.click("calcbutton");
-    EXPECT_EQ(messages(), Strings{"'2,2' is not a valid floating point value"});
+    EXPECT_EQ(messages(), Strings{"'2,2' is not a valid floating point value (Section 7520 rate)"});
     EXPECT_EQ(form["factorstring"].text, factor);
 }
 
@@ -265,7 +265,7 @@ TEST_F(FormTest, FaultInANestedHandlerIsReportedOnceAndKeepsTheFocus) {
     // fails there. The message comes once and the focus stays in the field.
     form.type("contributiontext", "12x");
     form.typeChars("contributiontext", "\r");
-    EXPECT_EQ(messages(), Strings{"'12x' is not a valid floating point value"});
+    EXPECT_EQ(messages(), Strings{"'12x' is not a valid floating point value (contribution)"});
     EXPECT_EQ(form.focused(), "contributiontext");
     EXPECT_EQ(form["contributiontext"].text, "12x");
 
@@ -301,9 +301,9 @@ TEST_F(FormTest, AFieldThatCannotBeReadIsNamedAndPointedAt) {
     const Case cases[] = {
         {"interestrate", "", "Enter the Section 7520 rate."},
         {"interestrate", "  ", "Enter the Section 7520 rate."},
-        {"interestrate", "2,2", "'2,2' is not a valid floating point value"},
+        {"interestrate", "2,2", "'2,2' is not a valid floating point value (Section 7520 rate)"},
         {"agestring1", "", "Enter the Age 1."},
-        {"agestring1", "6x", "'6x' is not a valid integer value"},
+        {"agestring1", "6x", "'6x' is not a valid integer value (Age 1)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " = '" + c.text + "'");

@@ -51,7 +51,7 @@ TEST_F(LivesTest, LeavingTheCountChecksItsRange) {
         {"11", {"Maximum Number of Lives = 10", "Maximum Number of Lives = 10"}},  // typing, then leaving
         {"10", {}},
         {"1", {}},
-        {"x", {"'x' is not a valid integer value", "'x' is not a valid integer value"}},  // Change, then Exit
+        {"x", {"'x' is not a valid integer value (number of lives)", "'x' is not a valid integer value (number of lives)"}},  // Change, then Exit
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -74,7 +74,7 @@ TEST_F(LivesTest, AgeChecksOnLeaving) {
         {"110", {"Maximum Age = 109!"}},
         {"999", {"Maximum Age = 109!"}},
         {"0", {}},
-        {"6a", {"'6a' is not a valid integer value"}},
+        {"6a", {"'6a' is not a valid integer value (Age 1)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -178,7 +178,9 @@ TEST_F(RateGroupTest, LeavingTheRateChecksMultiplesOfTwoTenths) {
         w->leave("interestrate");
         EXPECT_EQ((*w)["interestrate"].text, c.shown) << c.typed;
         const auto messages = services.takeMessages();
-        EXPECT_EQ(messages, std::vector<std::string>(static_cast<std::size_t>(c.messages), "Improper Section 7520 rate"))
+        // One box however the rate is improper (2.25 is both off the tenths and an odd tenth), saying
+        // what a proper rate is.
+        EXPECT_EQ(messages, std::vector<std::string>(c.messages > 0 ? 1 : 0, arvale::form::kImproperRateExplained))
             << c.typed;
         // An improper rate keeps the focus in the box; a proper one lets it move on.
         EXPECT_EQ(w->focused() == "interestrate", c.messages > 0) << c.typed;
@@ -189,7 +191,7 @@ TEST_F(RateGroupTest, RateThatIsNotANumberStopsWithTheConversionMessage) {
     auto w = open(Single());
     w->type("interestrate", "abc");
     w->leave("interestrate");
-    EXPECT_EQ(services.takeMessages(), std::vector<std::string>{"'abc' is not a valid floating point value"});
+    EXPECT_EQ(services.takeMessages(), std::vector<std::string>{"'abc' is not a valid floating point value (Section 7520 rate)"});
     EXPECT_EQ((*w)["interestrate"].text, "abc");
     EXPECT_EQ(w->focused(), "interestrate");
     EXPECT_THROW(w->rates.rate(), arvale::ConvertError);
@@ -659,12 +661,12 @@ TEST_F(RateGroupTest, RateOutsideTheBoundsIsNeverCalculatedWith) {
         SCOPED_TRACE(typed);
         w->type("interestrate", typed);
         w->leave("interestrate");
-        EXPECT_EQ(services.takeMessages(), std::vector<std::string>{"Improper Section 7520 rate"});
+        EXPECT_EQ(services.takeMessages(), std::vector<std::string>{kImproperRateExplained});
         EXPECT_EQ(w->focused(), "interestrate");
         // Pressing Calculate all the same stops at the rate.
         w->usedRate = -1;
         w->fire("calcbuttonClick");
-        EXPECT_EQ(services.takeMessages(), std::vector<std::string>{"Improper Section 7520 rate"});
+        EXPECT_EQ(services.takeMessages(), std::vector<std::string>{kImproperRateExplained});
         EXPECT_EQ(w->usedRate, -1);
         EXPECT_FALSE(w->resultsCurrent());
     }

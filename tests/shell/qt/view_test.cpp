@@ -39,6 +39,12 @@
 #include "shell/qt/user_settings.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QFile>
 #include <QWindow>
 #include <QStandardPaths>
@@ -338,7 +344,8 @@ private slots:
         QTest::keyClick(term, Qt::Key_5);
         QCOMPARE(v.form()["termlength"].text, std::string("105"));
         QCOMPARE(BaseOf(answer), qt::ToQColor(form::colour::Silver));
-        QCOMPARE(calc->text(), QString("&Recalculate"));
+        QCOMPARE(v.form()["calcbutton"].caption, std::string("&Recalculate"));
+        QCOMPARE(calc->text(), QString("Re&calculate"));  // Alt+C calculates whatever the caption
         QCOMPARE(answer->text(), QString("75"));  // the old answer stays, greyed
         QVERIFY(!v.form()["BitBtn2"].enabled);
         QVERIFY(!v.widgetFor("BitBtn2")->isEnabled());
@@ -416,9 +423,9 @@ private slots:
         frame.show();
         QVERIFY(QTest::qWaitForWindowActive(&frame));
         const QStringList subject = frame.menuBarCaptions();
-        QCOMPARE(subject.first(), QString("E&xit"));
-        QCOMPARE(subject.mid(subject.size() - 2), (QStringList{"&About", "&Window"}));
-        QVERIFY(subject.contains("Life + Term"));
+        QCOMPARE(subject.first(), QString("&File"));
+        QCOMPARE(subject.mid(subject.size() - 2), (QStringList{"A&bout", "&Window"}));
+        QVERIFY(subject.contains("L&ife + Term"));
         // Windows not built into this program are offered but disabled.
         QVERIFY(frame.subjectAction("Life1") && !frame.subjectAction("Life1")->isEnabled());
 
@@ -476,6 +483,8 @@ private slots:
         QVERIFY(calculators.contains(frame.subjectAction("About1")));
         QVERIFY(!calculators.contains(frame.subjectAction("Exit1")));
 
+        // Work in it, so the next request makes a second window rather than bringing this one back.
+        QTest::mouseClick(Widget<QPushButton>(*first, "calcbutton"), Qt::LeftButton);
         // Minimised, the child keeps the way to the other calculators on the bar.
         auto* firstSub = qobject_cast<QMdiSubWindow*>(first->parentWidget());
         firstSub->showMinimized();
@@ -486,16 +495,18 @@ private slots:
         auto windowEntries = [&] {
             QStringList out;
             for (QAction* a : frame.windowMenu()->actions())
-                if (!a->isSeparator() && a->isCheckable()) out << a->text() + (a->isChecked() ? " *" : "");
+                if (!a->isSeparator() && a->isCheckable() && a->objectName() != "classicColours")
+                    out << a->text() + (a->isChecked() ? " *" : "");
             return out;
         };
-        QCOMPARE(windowEntries(), (QStringList{"&1 View Test", "&2 View Test *"}));
+        // The first holds a calculation never saved: the list marks it changed.
+        QCOMPARE(windowEntries(), (QStringList{"&1 View Test*", "&2 View Test *"}));
         // Choosing a window from the list brings it back, also from minimised.
         for (QAction* a : frame.windowMenu()->actions())
-            if (a->text() == "&1 View Test") a->trigger();
+            if (a->text() == "&1 View Test*") a->trigger();
         QTRY_COMPARE(frame.area()->activeSubWindow(), firstSub);
         QVERIFY(!firstSub->isMinimized());
-        QCOMPARE(windowEntries(), (QStringList{"&1 View Test *", "&2 View Test"}));
+        QCOMPARE(windowEntries(), (QStringList{"&1 View Test* *", "&2 View Test"}));
 
         // Tile shows both side by side; Cascade overlaps them.
         auto* secondSub = qobject_cast<QMdiSubWindow*>(second->parentWidget());
@@ -528,9 +539,14 @@ private slots:
         QCOMPARE(services.caseFilesUsed, std::vector<std::string>{path.toStdString()});
         QTRY_COMPARE(caseView->windowTitle(), QString("View Test - smith.qvt[*]"));
         QVERIFY(!caseView->isWindowModified());
-        // The next Save offers the case's own file.
+        // The next Save writes the case's own file without asking; Save As asks, offering it.
+        const std::size_t dialogsBefore = services.dialogs.size();
         services.saveAnswers = {};
         caseView->chooseMenu("Save1");
+        QCOMPARE(services.dialogs.size(), dialogsBefore);
+        QCOMPARE(services.caseFilesUsed.size(), std::size_t{2});
+        caseView->chooseMenu("SaveAs1");
+        QCOMPARE(services.dialogs.size(), dialogsBefore + 1);
         QCOMPARE(services.dialogs.back().proposedName, path.toStdString());
 
         // A change marks the window; closing asks, and Cancel keeps it open with the change.
@@ -586,13 +602,206 @@ private slots:
         QTRY_COMPARE(frame.openViews().size(), 0);
     }
 
+    void everyWindowOpenedComesToTheFrontAndAnUntouchedOneIsNotCopied() {
+        app::MainWindow frame(&services);
+        frame.resize(1200, 800);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        qt::FormView* first = frame.openWindow("TViewTestForm");
+        auto* age = Widget<QLineEdit>(*first, "agestring1");
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(age));
+        age->selectAll();
+        QTest::keyClicks(age, "44");  // the first window holds work now
+        // The first window's focus still settling must not take the front back from the new one.
+        first->showFocus();
+        qt::FormView* second = frame.openWindow("TViewControlsForm");
+        QVERIFY(second && second != first);
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(frame.area()->activeSubWindow(), qobject_cast<QMdiSubWindow*>(second->parentWidget()));
+        QTRY_COMPARE(QApplication::focusWidget(), second->widgetFor("digits"));
+
+        // Asked again, an untouched window comes forward instead of a copy; one holding work does not.
+        QCOMPARE(frame.openWindow("TViewTestForm") == first, false);
+        QCOMPARE(frame.openViews().size(), 3);
+        QCOMPARE(frame.openWindow("TViewControlsForm"), second);
+        QCOMPARE(frame.openViews().size(), 3);
+        QTRY_COMPARE(frame.area()->activeSubWindow(), qobject_cast<QMdiSubWindow*>(second->parentWidget()));
+        // Brought back from minimised too.
+        qobject_cast<QMdiSubWindow*>(second->parentWidget())->showMinimized();
+        frame.area()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(first->parentWidget()));
+        QCOMPARE(frame.openWindow("TViewControlsForm"), second);
+        QTRY_COMPARE(frame.area()->activeSubWindow(), qobject_cast<QMdiSubWindow*>(second->parentWidget()));
+        QVERIFY(!second->parentWidget()->isMinimized());
+    }
+
+    void everyWayOfClosingAsksBeforeWorkNeverSavedIsLost() {
+        QTemporaryDir dir;
+        app::MainWindow frame(&services);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        qt::FormView* v = frame.openWindow("TViewTestForm");
+        auto* sub = qobject_cast<QMdiSubWindow*>(v->parentWidget());
+        // Untouched, it is no work: not marked.
+        QVERIFY(!v->isWindowModified());
+        // Calculated and never saved, it is.
+        QTest::mouseClick(Widget<QPushButton>(*v, "calcbutton"), Qt::LeftButton);
+        QTRY_VERIFY(v->isWindowModified());
+        const std::vector<std::string> asked{"Save the changes to View Test?"};
+        auto menuAction = [&](const QString& name) {
+            for (QAction* a : frame.menuBar()->actions()) {
+                if (a->objectName() == name) return a;
+                if (a->menu())
+                    for (QAction* b : a->menu()->actions())
+                        if (b->objectName() == name) return b;
+            }
+            return static_cast<QAction*>(nullptr);
+        };
+        // The close box, Ctrl+W, "&Menu" and ending the program: each asks, Cancel keeps the window.
+        const std::vector<std::pair<const char*, std::function<void()>>> ways{
+            {"close box", [&] { sub->close(); }},
+            {"Ctrl+W", [&] { QTest::keySequence(&frame, QKeySequence(QStringLiteral("Ctrl+W"))); }},
+            {"Menu", [&] { menuAction("Menu1")->trigger(); }},
+            {"program end", [&] { frame.close(); }},
+        };
+        for (const auto& [way, close] : ways) {
+            services.questions.clear();
+            services.saveChangesAnswers = {form::SaveChanges::Cancel};
+            close();
+            QTest::qWait(20);
+            QVERIFY2(services.questions == asked, way);
+            QVERIFY2(frame.openViews().size() == 1, way);
+            QVERIFY2(frame.isVisible(), way);
+        }
+        QCOMPARE(menuAction("Exit1")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+        QCOMPARE(menuAction("Open1")->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+        QCOMPARE(menuAction("Save1")->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+        QCOMPARE(menuAction("Print1")->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
+        // Save asks where (the case has no file yet), writes it, and the window goes.
+        const QString path = dir.filePath("new.qvt");
+        services.questions.clear();
+        services.saveChangesAnswers = {form::SaveChanges::Save};
+        services.saveAnswers = {path.toStdString()};
+        sub->close();
+        QTRY_COMPARE(frame.openViews().size(), 0);
+        QVERIFY(QFileInfo(path).isFile());
+        QCOMPARE(services.questions, asked);
+
+        // A typed change alone is work too; Discard lets it go.
+        qt::FormView* w = frame.openWindow("TViewTestForm");
+        auto* age = Widget<QLineEdit>(*w, "agestring1");
+        age->selectAll();
+        QTest::keyClicks(age, "5");
+        QVERIFY(w->isWindowModified());
+        services.saveChangesAnswers = {form::SaveChanges::Discard};
+        qobject_cast<QMdiSubWindow*>(w->parentWidget())->close();
+        QTRY_COMPARE(frame.openViews().size(), 0);
+    }
+
+    void aRadioGroupIsOneTabStopAndTheArrowsCheckWithinIt() {
+        qt::FormView& v = open();
+        auto* annual = Widget<QRadioButton>(v, "annualbutton");
+        auto* monthly = Widget<QRadioButton>(v, "monthlybutton");
+        auto* term = Widget<QLineEdit>(v, "termlength");
+        QVERIFY(annual->isChecked());
+        QCOMPARE(monthly->focusPolicy() & Qt::TabFocus, 0);
+        // Tab from the term goes to the checked button, and on past the group.
+        term->setFocus();
+        v.form().focusByUser("termlength");
+        QTest::keyClick(term, Qt::Key_Tab);
+        QTRY_COMPARE(focusedName(), QString("annualbutton"));
+        QTest::keyClick(annual, Qt::Key_Right);
+        QVERIFY(v.form()["monthlybutton"].checked);
+        QTRY_COMPARE(focusedName(), QString("monthlybutton"));
+        QVERIFY(monthly->isChecked() && !annual->isChecked());
+        QVERIFY(monthly->focusPolicy() & Qt::TabFocus);
+        QCOMPARE(annual->focusPolicy() & Qt::TabFocus, 0);
+        QCOMPARE(Widget<QPushButton>(v, "calcbutton")->text(), QString("Re&calculate"));  // the same Alt+C
+        QTest::keyClick(monthly, Qt::Key_Down);  // round to the first again
+        QVERIFY(v.form()["annualbutton"].checked);
+        QTest::keyClick(annual, Qt::Key_Tab);
+        QTRY_COMPARE(focusedName(), QString("interestrate"));
+    }
+
+    void mnemonicsTheMenusTakeMoveToAnotherLetter() {
+        app::MainWindow frame(&services);
+        frame.show();
+        qt::FormView* v = frame.openWindow("TViewTestForm");
+        // "&Monthly" would answer the Menu menu's Alt+M; "&Calculate" keeps Alt+C.
+        QCOMPARE(Widget<QRadioButton>(*v, "monthlybutton")->text(), QString("M&onthly"));
+        QCOMPARE(Widget<QRadioButton>(*v, "annualbutton")->text(), QString("&Annual"));
+        QCOMPARE(Widget<QPushButton>(*v, "calcbutton")->text(), QString("&Calculate"));
+    }
+
+    void aSilentRateServerNeitherFreezesTheProgramNorHoldsItUp() {
+        // A server that takes connections and never answers: the three requests wait together, off
+        // the window's thread; the window keeps turning its event loop; Cancel ends the wait at once.
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(listener >= 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+        QVERIFY(::listen(listener, 8) == 0);
+        socklen_t length = sizeof address;
+        QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+        const std::string base = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/7520Rates/";
+        const std::vector<std::string> urls{base + "12016.rate", base + "112015.rate", base + "102015.rate"};
+
+        qt::QtServices desktop;
+        int turns = 0;
+        QTimer ticking;
+        connect(&ticking, &QTimer::timeout, [&] { ++turns; });
+        ticking.start(50);
+        bool boxSeen = false;
+        QTimer::singleShot(900, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "rateProgress" && w->isVisible())
+                    if (auto* cancel = w->findChild<QPushButton*>()) {
+                        boxSeen = true;
+                        QVERIFY(QApplication::overrideCursor());  // busy meanwhile
+                        cancel->click();
+                    }
+        });
+        QElapsedTimer clock;
+        clock.start();
+        const std::vector<form::HttpResult> replies = desktop.httpGetAll(urls);
+        const qint64 waited = clock.elapsed();
+        ::close(listener);
+        QVERIFY(boxSeen);
+        QVERIFY2(waited < 3000, qPrintable(QString::number(waited)));  // the read time-out alone is 5 s
+        QVERIFY2(turns >= 10, qPrintable(QString::number(turns)));
+        QCOMPARE(replies.size(), std::size_t{3});
+        for (const form::HttpResult& r : replies) QVERIFY(r.cancelled && !r.ok);
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void aFieldOrChartTheWindowHidesKeepsItsPlace() {
+        // Nothing moves under the pointer when the window hides and shows a field or a chart.
+        qt::FormView& v = openControls();
+        QWidget* below = v.widgetFor("phone");
+        const QPoint at = below->mapTo(&v, QPoint(0, 0));
+        v.form()["decimal"].visible = false;
+        v.refresh();
+        QCoreApplication::processEvents();
+        QVERIFY(!v.widgetFor("decimal")->isVisible());
+        QCOMPARE(below->mapTo(&v, QPoint(0, 0)), at);
+        showPage(1);
+        QWidget* chart = v.widgetFor("chart");
+        const QRect tabs = v.widgetFor("pages")->geometry();
+        v.form()["chart"].visible = false;
+        v.refresh();
+        QCoreApplication::processEvents();
+        QVERIFY(!chart->isVisible());
+        QCOMPARE(v.widgetFor("pages")->geometry(), tabs);
+    }
+
     void aFieldThatCannotBeReadGetsTheFocusWithItsTextSelected() {
         qt::FormView& v = open();
         auto* term = Widget<QLineEdit>(v, "termlength");
         term->selectAll();
         QTest::keyClicks(term, "1x");
         QTest::mouseClick(Widget<QPushButton>(v, "calcbutton"), Qt::LeftButton);
-        QCOMPARE(services.takeMessages(), std::vector<std::string>{"'1x' is not a valid integer value"});
+        QCOMPARE(services.takeMessages(), std::vector<std::string>{"'1x' is not a valid integer value (term)"});
         QTRY_COMPARE(focusedName(), QString("termlength"));
         QCOMPARE(term->selectedText(), QString("1x"));
         // Emptied, the field is named.
@@ -642,12 +851,16 @@ private slots:
     void closeWindowsClosesEveryWindowOfTheClass() {
         app::MainWindow frame(&services);
         frame.show();
-        QVERIFY(frame.openWindow("TViewTestForm") && frame.openWindow("TViewTestForm"));
+        qt::FormView* first = frame.openWindow("TViewTestForm");
+        QVERIFY(first);
+        QTest::mouseClick(Widget<QPushButton>(*first, "calcbutton"), Qt::LeftButton);  // work: no longer reused
+        QVERIFY(frame.openWindow("TViewTestForm") != first);
+        QCOMPARE(frame.openViews().size(), 2);
         QVERIFY(!frame.openWindow("TNoSuchWindow"));
         QCOMPARE(services.takeMessages(), std::vector<std::string>{"The window TNoSuchWindow is not part of this program."});
         frame.closeWindows("tviewtestform");  // class names match without regard to case
         QTRY_COMPARE(frame.openViews().size(), 0);
-        QTRY_COMPARE(frame.menuBarCaptions().first(), QString("E&xit"));
+        QTRY_COMPARE(frame.menuBarCaptions().first(), QString("&File"));
     }
 
     void fileFiltersTurnIntoQtFilters_data() {
@@ -981,6 +1194,36 @@ private slots:
         QCOMPARE(PaintedAt(&v, QPoint(2, v.height() - 3)), qt::ToQColor(form::colour::SkyBlue));
         auto* answer = Widget<QLineEdit>(v, "answer");
         QCOMPARE(PaintedAt(answer, QPoint(answer->width() / 2, answer->height() / 2)), qt::ToQColor(form::colour::Silver));
+    }
+
+    void aDarkDesktopGivesDarkWindowsUnlessClassicColoursAreAskedFor() {
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+        dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+        dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+        dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+        dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+        dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+        auto restyle = [&](bool classic, const QPalette& desktop) {
+            qt::SetDesktopLook(classic, desktop);
+            qobject_cast<QApplication*>(QCoreApplication::instance())->setStyleSheet(qt::ApplicationStyleSheet(QApplication::font()));
+        };
+        const QPalette light = QApplication::palette();
+        restyle(false, dark);
+        qt::FormView& v = openControls();
+        QTest::qWait(20);
+        const QColor window = PaintedAt(&v, QPoint(2, v.height() - 3));
+        QVERIFY2(window.lightness() < 100, qPrintable(window.name()));
+        auto* answer = Widget<QLineEdit>(v, "answer");
+        const QColor stale = PaintedAt(answer, QPoint(answer->width() / 2, answer->height() / 2));
+        QVERIFY2(stale.lightness() < 128 && stale != qt::ToQColor(form::colour::Silver), qPrintable(stale.name()));
+        view.reset();
+        // Classic colours asked for: sky blue on any desktop.
+        restyle(true, dark);
+        qt::FormView& c = openControls();
+        QCOMPARE(PaintedAt(&c, QPoint(2, c.height() - 3)), qt::ToQColor(form::colour::SkyBlue));
+        view.reset();
+        restyle(true, light);
     }
 
     void f1AsksForTheFocusedFieldsTopic() {
