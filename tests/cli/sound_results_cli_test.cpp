@@ -29,7 +29,7 @@ protected:
 
 arvale::rates::testing::ChildServer* SoundResultsCli::server = nullptr;
 
-struct Run {
+struct Case {
     const char* why;
     std::vector<std::string> args;
     int status;
@@ -38,7 +38,7 @@ struct Run {
 };
 
 TEST_F(SoundResultsCli, RightFiguresAndRefusalsByName) {
-    const std::vector<Run> runs = {
+    const std::vector<Case> runs = {
         {"net, net gift solved exactly with its three-year liability",
          {"Tnetnetform", "interestrate=5.0", "agestring=70", "transfer_year_string=2026", "taxable_gift=20000000",
           "Prior_gifts=1000000", "credit_used=42500"},
@@ -56,7 +56,7 @@ TEST_F(SoundResultsCli, RightFiguresAndRefusalsByName) {
          0,
          {"grosstaxnet\t$2,247,000\n", "allowablecreditnet\t$0\n", "nettaxnet\t$2,247,000\n",
           "taxgiftnet\t$5,753,000\n"},
-         "warning: Unified credit entered exceeds credit allowed by Internal Revenue Code\n"},
+         "error: Unified credit entered exceeds credit allowed by Internal Revenue Code\n"},
         {"the unused exclusion is capped at the exclusion of the year of death",
          {"Testate_tax_form", "year_of_death_string=2026", "gross_estate_string=60000000",
           "spousal_unused_exclusion=50000000"},
@@ -144,9 +144,9 @@ TEST_F(SoundResultsCli, RightFiguresAndRefusalsByName) {
          {"TForm9", "transfer_year_string=2013", "taxable_gift=1e300"},
          1,
          {},
-         "error: Enter an amount under $1,000,000,000,000 for the taxable gift (before tax).\n"},
+         "error: Enter an amount under $1,000,000,000,000 for the taxable gift (Before Tax).\n"},
         {"a lead annuity trust of 1e300 dollars",
-         {"Tlead_annuityform", "interestrate=2.2", "termstring=10", "trustcontributiontext=1e300",
+         {"Tlead_annuityform", "interestrate=2.2", "termofyearsbutton=1", "termstring=10", "trustcontributiontext=1e300",
           "annualannuitytext=50000"},
          1,
          {},
@@ -163,7 +163,7 @@ TEST_F(SoundResultsCli, RightFiguresAndRefusalsByName) {
          {},
          "error: Enter a fund rate of return of at most 100%.\n"},
     };
-    for (const Run& run : runs) {
+    for (const Case& run : runs) {
         SCOPED_TRACE(run.why);
         const CliOutcome r = calc(run.args);
         EXPECT_EQ(r.status, run.status) << r.out << r.err;
