@@ -45,6 +45,25 @@ PayoutRateBracket PayoutBracket(double adjusted_payout_rate) {
   return bracket;
 }
 
+namespace {
+
+// low - (A5 - lower) / 0.002 x (low - high), worked out on the decimals themselves: the rate A5 in
+// hundred-thousandths and the two factors in units of their last decimal are whole numbers, so the
+// weight (a count of 200ths) and the product are exact, and the result is the double nearest the
+// exact decimal. Binary weights such as 0.50000000000000044 would move an exact half in the
+// factor's next decimal to the wrong side when it is shown.
+double Interpolated(const PayoutRateBracket& bracket, double rate5, double low, double high, int decimals) {
+  const long double scale = decimals == 5 ? 1e5L : 1e6L;
+  const long long rate = std::llround(static_cast<long double>(rate5) * 100000.0L);
+  const long long lower = std::llround(static_cast<long double>(bracket.lower) * 100000.0L);
+  const long long lo = std::llround(static_cast<long double>(low) * scale);
+  const long long hi = std::llround(static_cast<long double>(high) * scale);
+  const long long twoHundredths = lo * 200 - (rate - lower) * (lo - hi);  // the result x scale x 200
+  return static_cast<double>(static_cast<long double>(twoHundredths) / (scale * 200.0L));
+}
+
+}  // namespace
+
 double UnitrustRemainderSum(const MortalityTable& table, double rate, std::span<const int> ages,
                             std::optional<int> term) {
   const long double d = rate;
@@ -82,8 +101,7 @@ double UnitrustRemainderFactor(const MortalityTable& table, double adjusted_payo
   if (bracket.exact) return UnitrustRemainderSum(table, rate5, ages, term);
   const double low = Round(UnitrustRemainderSum(table, bracket.lower, ages, term), 5);
   const double high = Round(UnitrustRemainderSum(table, bracket.upper, ages, term), 5);
-  const long double weight = (static_cast<long double>(rate5) - bracket.lower) / kGridStep;
-  return Checked(static_cast<double>(low - weight * (static_cast<long double>(low) - high)));
+  return Checked(Interpolated(bracket, rate5, low, high, 5));
 }
 
 double UnitrustRemainderFactor(const MortalityTable& table, double adjusted_payout_rate,
@@ -99,9 +117,7 @@ double UnitrustTermRemainderFactor(double adjusted_payout_rate, int n) {
   } else {
     const double low = Round(Power(1.0L - bracket.lower, n), 6);
     const double high = Round(Power(1.0L - bracket.upper, n), 6);
-    const double rate5 = Round(adjusted_payout_rate, 5);
-    const long double weight = (static_cast<long double>(rate5) - bracket.lower) / kGridStep;
-    factor = static_cast<double>(low - weight * (static_cast<long double>(low) - high));
+    factor = Interpolated(bracket, Round(adjusted_payout_rate, 5), low, high, 6);
   }
   return Round(factor, 6);
 }

@@ -29,6 +29,8 @@ double RoundedSurvival(const MortalityTable& table, int entryAge, int years) {
 
 double ProbabilityOfExhaustion(const MortalityTable& table, double contribution, double annuity, double i, int m, bool atBeginning,
                                std::span<const int> ages, std::optional<int> term) {
+    // A term of no years pays nothing, so nothing can run out.
+    if (term && *term <= 0) return 0;
     double balance = contribution;
     double interest = 0;  // earned during the year, credited at its end
     const double payment = static_cast<double>(static_cast<long double>(annuity) / m);
@@ -216,7 +218,9 @@ void Tformcrat::calcbuttonClick() {
     in.contribution = amount(kContribution);
     in.annuity = amount(kAnnuity);
     // Both are divisors of the payout and remainder tests: refused before anything is computed.
-    if (!(in.contribution > 0)) return (void)refuse(kContribution, "Enter a trust contribution greater than zero.");
+    // A contribution that shows as $0.00 (a fraction of a cent) is none.
+    if (!(Round(in.contribution, 2) > 0))
+        return (void)refuse(kContribution, "Enter a trust contribution greater than zero.");
     if (in.annuity < 0 || (lives && !(in.annuity > 0)))
         return (void)refuse(kAnnuity, "Enter an annual annuity greater than zero.");
 

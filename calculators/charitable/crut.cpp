@@ -1,5 +1,6 @@
 #include "calculators/charitable/crut.h"
 
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -10,6 +11,16 @@
 #include "shell/form/registry.h"
 
 namespace arvale::calculators {
+
+namespace {
+
+// A factor known to be a decimal of at most eight places, to the five decimals a window shows.
+double ShownOfEightPlaces(long double factor) {
+    const long double units = std::round(factor * 1e8L);  // the decimal itself, in its eighth place
+    return static_cast<double>(std::round(units / 1000.0L) / 100000.0L);  // a half away from zero
+}
+
+}  // namespace
 
 UnitrustResults Unitrust(const UnitrustInput& in) {
     UnitrustResults r;
@@ -24,8 +35,19 @@ UnitrustResults Unitrust(const UnitrustInput& in) {
         const std::optional<int> term =
             in.period == TrustPeriod::ShorterOf ? std::optional<int>(in.term) : std::nullopt;
         r.remainderFactor = UnitrustRemainderFactor(*in.table, adjusted, std::span<const int>(in.ages), term);
-        // The deduction follows the factor as shown, to five decimals.
-        r.remainderValue = Checked(static_cast<double>(K * Round(r.remainderFactor, 5)));
+        r.shownRemainder = r.remainderFactor;
+        r.shownIncome = static_cast<double>(1.0L - r.remainderFactor);
+        if (!PayoutBracket(adjusted).exact) {
+            // Between grid rates R is an exact decimal of at most eight places, and so is 1 - R: they
+            // are shown by those decimals, an exact half rounding away from zero, not by the doubles
+            // nearest them, which may lie just below the half.
+            r.shownRemainder = ShownOfEightPlaces(r.remainderFactor);
+            r.shownIncome = ShownOfEightPlaces(1.0L - r.remainderFactor);
+            r.remainderValue = Checked(static_cast<double>(K * r.shownRemainder));
+        } else {
+            // The deduction follows the factor as shown, to five decimals.
+            r.remainderValue = Checked(static_cast<double>(K * Round(r.remainderFactor, 5)));
+        }
     }
     r.incomeFactor = Checked(static_cast<double>(1.0L - r.remainderFactor));
     r.unitrustValue = Checked(static_cast<double>(K - r.remainderValue));
@@ -191,17 +213,17 @@ void Tform12::calcbuttonClick() {
     if (in.payout < 0 || in.payout >= 100)
         return (void)refuse(kPayout, "Enter a payout rate of at least 0% and below 100%.");
     if (!(in.contribution > 0)) return (void)refuse(kContribution, "Enter a trust contribution greater than zero.");
-    // Reported as on leaving the field, but the calculation goes on; the focus ends in the lag
-    // (moving it on to the rate would leave the lag and repeat the message).
-    const bool lagTooLong = in.lag > form::MonthsPerPeriod(in.m);
-    if (lagTooLong) error(kLagTooLong);
+    // A first payment later than the payment period is no payment of that period: refused as leaving
+    // the field refuses it, with a lag above a year.
+    if (in.lag > form::MonthsPerPeriod(in.m)) return (void)refuse(kLag, kLagTooLong);
+    if (in.lag > 12) return (void)refuse(kLag, kLagImpermissible);
 
     const UnitrustResults r = Unitrust(in);
 
     form::ResultWriter out(*this);
     out.fixed("adjstring", r.adjustmentFactor, 6).fixed("adjustedpayratestring", r.adjustedPayout, 3);
     if (lives)
-        out.fixed("lifefactorstring", r.incomeFactor, 5).fixed("remainderanswerstring", r.remainderFactor, 5);
+        out.fixed("lifefactorstring", r.shownIncome, 5).fixed("remainderanswerstring", r.shownRemainder, 5);
     else
         out.general("lifefactorstring", r.incomeFactor).general("remainderanswerstring", r.remainderFactor);
     out.currency("unitrustvaluestring", r.unitrustValue).currency("remaindervaluestring", r.remainderValue);
@@ -216,7 +238,7 @@ void Tform12::calcbuttonClick() {
     if (in.payout < 5) warn("Payout in remainder trust must be at least 5%!");
     if (in.payout > 50) warn("Payout in remainder trust may not exceed 50%!");
     if (!lives && in.term > 20) warn("Term of remainder trust may not exceed 20 years!");
-    setFocus(lagTooLong ? kLag : firstInput);
+    setFocus(firstInput);
 }
 
 void Tform12::BitBtn8Click() {

@@ -32,6 +32,8 @@ struct UnitrustResults {
     double adjustedPayout = 0;    // p x F, percent
     double remainderFactor = 0;   // R: unrounded for lives, 6 decimals for a term of years
     double incomeFactor = 0;      // 1 - R
+    // Lives: the two factors as shown to five decimals (R and 1 - R themselves on a grid rate).
+    double shownRemainder = 0, shownIncome = 0;
     double remainderValue = 0;    // K x R (R to 5 decimals, as shown, for lives)
     double unitrustValue = 0;     // K - remainder value
 };

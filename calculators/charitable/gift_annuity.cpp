@@ -1,5 +1,6 @@
 #include "calculators/charitable/gift_annuity.h"
 
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -373,7 +374,10 @@ void GiftAnnuityWindow::showResults(const GiftAnnuityInput& in, const GiftAnnuit
     calculatedLives_ = static_cast<int>(in.ages.size());
     fillPaymentGrids(r, in.funding);
     setFocus(firstInput);
-    if (static_cast<long double>(r.annuityValue) / in.transferred > 0.89L) message(form::MessageKind::Warning, kDebtFinanced);
+    // Above 89 percent of the contribution, compared in cents: a value of exactly 89 percent passes.
+    const long long valueCents = std::llround(static_cast<long double>(r.annuityValue) * 100);
+    const long long transferredCents = std::llround(static_cast<long double>(in.transferred) * 100);
+    if (valueCents * 100 > transferredCents * 89) message(form::MessageKind::Warning, kDebtFinanced);
 }
 
 void GiftAnnuityWindow::fillPaymentGrids(const GiftAnnuityResults& r, Funding f) {

@@ -201,10 +201,12 @@ void Tleadunitrustform::calcbuttonClick() {
     // percent or more leaves nothing to revalue (the remainder unitrust refuses them alike).
     if (in.lag < 0) return (void)refuse(kLag, kLagImpermissible);
     if (in.payout < 0 || in.payout >= 100) return (void)refuse(kPayout, "Enter a payout rate of at least 0% and below 100%.");
-    // Reported as on leaving the field, but the calculation goes on; the focus ends in the lag
-    // (moving it on to the rate would leave the lag and repeat the message).
-    const bool lagTooLong = in.lag > form::MonthsPerPeriod(in.m);
-    if (lagTooLong) error(kLagTooLong);
+    // A first payment later than the payment period is no payment of that period: refused as leaving
+    // the field refuses it, with a lag above a year.
+    if (in.lag > form::MonthsPerPeriod(in.m)) return (void)refuse(kLag, kLagTooLong);
+    if (in.lag > 12) return (void)refuse(kLag, kLagImpermissible);
+    // No contribution gives values of nothing; less than nothing is no trust.
+    if (in.contribution < 0) return (void)refuse(kContribution, "Enter a trust contribution of zero or more.");
 
     const UnitrustResults r = Unitrust(in);
     form::ResultWriter out(*this);
@@ -212,12 +214,12 @@ void Tleadunitrustform::calcbuttonClick() {
     if (p == TrustPeriod::TermOfYears)
         out.general("lifefactorstring", r.incomeFactor).general("remainderanswerstring", r.remainderFactor);
     else
-        out.fixed("lifefactorstring", r.incomeFactor, 5).fixed("remainderanswerstring", r.remainderFactor, 5);
+        out.fixed("lifefactorstring", r.shownIncome, 5).fixed("remainderanswerstring", r.shownRemainder, 5);
     // Here the unitrust interest is the charity's and the remainder the family's.
     out.currency("unitrustvaluestring", r.unitrustValue).currency("remaindervaluestring", r.remainderValue);
     out.commit();
     calculatedPeriod_ = p;
-    setFocus(lagTooLong ? kLag : firstInput);
+    setFocus(firstInput);
 }
 
 void Tleadunitrustform::BitBtn8Click() {

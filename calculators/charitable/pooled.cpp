@@ -8,6 +8,7 @@
 #include "core/factors.h"
 #include "core/numbers.h"
 #include "shell/form/casefile.h"
+#include "shell/form/input_bounds.h"
 #include "shell/form/registry.h"
 
 namespace arvale::calculators {
@@ -115,6 +116,7 @@ void Tform11::CalcbuttonClick() {
     const double contribution = amount(kContribution);
     // A negative return would value the remainder above the gift itself.
     if (rate < 0) return (void)refuse(kRate, "Enter a fund rate of return of 0% or more.");
+    if (rate > form::kMostPercent) return (void)refuse(kRate, "Enter a fund rate of return of at most 100%.");
     if (contribution < 0) return (void)refuse(kContribution, "Enter a trust contribution of zero or more.");
 
     const PooledIncomeResults r = PooledIncomeFund(table, *ages, rate, contribution);

@@ -10,6 +10,7 @@
 #include "shell/form/calculator.h"
 #include "shell/form/date.h"
 #include "shell/form/groups.h"
+#include "shell/form/input_bounds.h"
 
 namespace arvale::calculators {
 
@@ -40,7 +41,7 @@ long long ScheduledPayments(double years, int m);
 // Schedules are kept to this many years of payments (a term typed as 99999999 years would never end),
 // to amounts whose cents a double still holds, and to rates no loan comes near.
 inline constexpr int kLongestScheduleYears = 1000;
-inline constexpr double kLargestAmount = 1e13;  // dollars
+inline constexpr double kLargestAmount = form::kMostAmount;  // dollars
 inline constexpr double kLargestPercent = 1e9;
 
 using Cells = std::vector<std::vector<std::string>>;  // [row][column], row 0 .. 2 the headings

@@ -7,6 +7,7 @@
 
 #include "calculators/finance/unknowns.h"
 #include "core/numbers.h"
+#include "shell/form/input_bounds.h"
 #include "shell/form/registry.h"
 
 namespace arvale::calculators {
@@ -176,13 +177,19 @@ void TTimeValue::calcbuttonClick() {
         if (!(fv > 0)) return (void)refuse(kFuture, "Enter a future value greater than zero.");
     }
     if (unknown == kInterest && !(years > 0)) return (void)refuse(kTerm, "Enter a number of years greater than zero.");
+    if (unknown != kTerm && years < 0) return (void)refuse(kTerm, "Enter a number of years of zero or more.");
     if (unknown == kTerm && i == 0)
         return (void)refuse(kInterest, "Enter an interest rate: at 0% the present value never grows.");
 
+    // An amount that would need an exponent to be shown is no answer.
+    const auto shown = [](double v) {
+        if (!(std::fabs(v) < form::kMostResult)) throw RuntimeError(form::kResultTooLarge);
+        return v;
+    };
     if (unknown == kFuture) {
-        setAmount(kFuture, SumFutureValue(pv, i, m, years));
+        setAmount(kFuture, shown(SumFutureValue(pv, i, m, years)));
     } else if (unknown == kPresent) {
-        setAmount(kPresent, SumPresentValue(fv, i, m, years));
+        setAmount(kPresent, shown(SumPresentValue(fv, i, m, years)));
     } else if (unknown == kInterest) {
         const double percent = SumAnnualPercent(pv, fv, m, years);
         i_ = percent / 100;

@@ -102,6 +102,7 @@ void Tform14::calcbuttonClick() {
     // The table has no entries outside 0..109: such an age (from a case file, or calculated past
     // its field check) is refused as leaving the field refuses it.
     if (age < 0 || age > 109) return (void)refuse(kAge, kAgeMessage);
+    if (amount(kAmount) < 0) return (void)refuse(kAmount, "Enter an initial trust value of zero or more.");
     const FiveAndFiveResults r = FiveAndFive(table, age, amount(kAmount), i);
     form::ResultWriter(*this)
         .currency("lifeanswerstring", r.lifeEstate)

@@ -303,6 +303,9 @@ void Tform17::calcbuttonClick() {
     if (withMortality) age_ = StrToInt((*this)[kAge].text);
     // Without a year there is no annuity to value, and the zero-out annuity would divide by nothing.
     if (in.term < 1) return (void)refuse(kTerm, "Term must be greater than one year!");
+    // A negative annuity would be a payment to the trust, valued as a gift larger than the transfer.
+    if (in.transfer < 0) return (void)refuse(kTransfer, "Enter an amount transferred of zero or more.");
+    if (in.annuity < 0) return (void)refuse(kAnnuity, "Enter an annual annuity of zero or more.");
     if (withMortality) {
         if (age_ < 0 || age_ > 109) return (void)refuse(kAge, "Maximum Age = 109!");
         in.table = &mortality_.table();

@@ -219,8 +219,12 @@ void Tform8::calcbuttonClick() {
     in.i = rates_.rate() / 100;
     in.m = frequency_.m();
     in.trustValue = amount(kTrustValue);
+    if (in.trustValue < 0) return (void)refuse(kTrustValue, "Enter a trust value of zero or more.");
     switch (in.kind) {
-    case RetainedInterest::Annuity: in.annuity = amount(kAnnuity); break;
+    case RetainedInterest::Annuity:
+        in.annuity = amount(kAnnuity);
+        if (in.annuity < 0) return (void)refuse(kAnnuity, "Enter an annual annuity amount of zero or more.");
+        break;
     case RetainedInterest::Unitrust:
         in.payout = StrToFloat((*this)[kPayout].text);
         in.lag = StrToInt((*this)[kLag].text);
@@ -229,10 +233,12 @@ void Tform8::calcbuttonClick() {
         if (in.payout < 0 || in.payout >= 100)
             return (void)refuse(kPayout, "Enter a payout rate of at least 0% and below 100%.");
         if (in.lag < 0) return (void)refuse(kLag, "Impermissible entry!");
-        if (in.lag > form::MonthsPerPeriod(in.m)) error(kLagTooLong);  // said, and the calculation goes on
+        // As leaving the field refuses it: a first payment after the payment period.
+        if (in.lag > form::MonthsPerPeriod(in.m)) return (void)refuse(kLag, kLagTooLong);
         break;
     case RetainedInterest::GraduatedAnnuity:
         in.annuity = amount(kGradAnnuity);
+        if (in.annuity < 0) return (void)refuse(kGradAnnuity, "Enter an annuity amount of zero or more.");
         in.increase = static_cast<double>(StrToFloat((*this)[kIncrease].text) / 100.0L);
         in.remaining = StrToInt((*this)[kRemaining].text);
         if (in.remaining < 0) return (void)refuse(kRemaining, "Enter a number of remaining payments of 0 or more.");

@@ -67,6 +67,11 @@ PrivateAnnuityResults PrivateAnnuity(const PrivateAnnuityInput& in) {
     const double paymentFactor =
         Round(static_cast<long double>(r.adjustedFactor) + (in.atBeginning ? 1.0L / in.m : 0.0L), 4);
 
+    if (paymentFactor == 0) {
+        r.noPayment = true;
+        return r;
+    }
+
     // The payment and its split under Section 72.
     const long double value = in.value;
     const long double p = Divide(value, paymentFactor);
@@ -369,6 +374,10 @@ void Tprtann::calcbuttonClick() {
     if (!(in.value > 0)) return (void)refuse(kValue, "Enter a value of property greater than zero.");
 
     const PrivateAnnuityResults r = PrivateAnnuity(in);
+    if (r.noPayment)
+        return (void)refuse(in.deferral > 0 ? kYears : kAge,
+                            "The annuity factor rounds to 0.0000 for this age and deferral: no payment can be "
+                            "worked out. Enter a younger age or fewer years deferred.");
     form::ResultWriter out(*this);
     if (in.deferral == 0 && !in.graduated)
         out.general("annuityanswerstring", r.factor);

@@ -49,6 +49,9 @@ struct PrivateAnnuityResults {
     std::optional<double> gainOnIssuance;  // with the proposed rules
     std::vector<PrivateAnnuityYear> years;
     int finalYear = 0;          // K, the year after the last full one
+    // The payment factor rounds to 0.0000 (payments so far off, or so unlikely, that no payment buys
+    // the property): nothing after the factors is computed.
+    bool noPayment = false;
 };
 
 // Everything the window shows. The age plus the deferral must not exceed 109 and the value must

@@ -143,6 +143,7 @@ void TQform::calcbuttonClick() {
     }
     // Without a term there is no income to buy an annuity with.
     if (term < 1) return (void)refuse(kTerm, kTermMessage);
+    if (amount(kResidence) < 0) return (void)refuse(kResidence, "Enter a value of the residence of zero or more.");
 
     const QprtResults r = Qprt(table, ages, term, i, amount(kResidence));
     form::ResultWriter(*this)

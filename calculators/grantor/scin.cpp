@@ -87,7 +87,8 @@ ScinResults Scin(const ScinInput& in) {
     out.rateWithPremium = Checked(static_cast<double>(std::max(0.0L, rate)));
 
     // The schedules: on F' at the market rate, and on P at the rate with its premium.
-    const long double levelPayment = total * LevelPayment(r, n);
+    // Only a self-amortizing note has a level payment (and needs a market rate above 0 for it).
+    const long double levelPayment = in.type == NoteType::SelfAmortizing ? total * LevelPayment(r, n) : 0.0L;
     const auto schedule = [&](long double face, long double q) {
         ScinSchedule s;
         long double balance = face, interestSum = 0;

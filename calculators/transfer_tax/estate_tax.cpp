@@ -35,7 +35,7 @@ EstateResults EstateTax(const EstateInput& in) {
     const long double gstRate = GstRate(Y);
 
     long double E = EstateExemptionEquivalent(Y, in.amounts);
-    if (Y > 2009) E += in.dsue;
+    if (Y >= kFirstPortabilityYear) E += in.dsue;
     const long double R0 = G - D - PC - PT;  // the residue before taxes
     long double M = c > 0 ? R0 * c : 0;
     const long double T0 = G + A - D - (R0 * c + PC);  // taxable if no tax were due
@@ -125,7 +125,7 @@ constexpr const char* kOver100 = "Cannot exceed 100%!";
 constexpr const char* kSharesOver = "Percent to charity and percent to skip persons cannot exceed 100%!";
 constexpr const char* kSpecificOver = "Specific exemption cannot exceed $30,000!";
 constexpr const char* kDsueTooEarly =
-    "Deceased spousal unused exclusion amount only applicable to post-2009 decedents";
+    "Deceased spousal unused exclusion amount only applicable to post-2010 decedents";
 
 // The two shares of the residue, as leaving the direct-skip field tests them (a hundredth of a
 // percent of slack for what the user typed).
@@ -278,10 +278,34 @@ void Testate_tax_form::gifts_in_76Exit() {
 }
 
 void Testate_tax_form::spousal_unused_exclusionExit() {
-    if (amount(kDsue) > 0 && intOf(kYear) < 2010) {
+    const int year = intOf(kYear);
+    if (amount(kDsue) > 0 && year < kFirstPortabilityYear) {
         error(kDsueTooEarly);
         setFocus(kDsue);
+        return;
     }
+    // The check needs the year's exclusion; offline and not yet known, Calculate will say so.
+    if (year >= kFirstFetchedEstateYear && !exclusions_.known(year) && !services().isOnline()) return;
+    if (const std::optional<std::string> over = dsueOverExclusion(year)) {
+        error(*over);
+        setFocus(kDsue);
+    }
+}
+
+std::optional<std::string> Testate_tax_form::dsueOverExclusion(int year) {
+    if (year < kFirstPortabilityYear) return std::nullopt;
+    YearAmounts published{};
+    if (year >= kFirstFetchedEstateYear) {
+        const std::optional<YearAmounts> known = exclusions_.get(year);
+        if (!known) return std::nullopt;
+        published = *known;
+    }
+    // No spouse who died before can have left more than the basic exclusion of the year of death
+    // (the spouse's own exclusion was at most that of its year, and no year's exceeds this one's
+    // for the estates this window values).
+    const double most = EstateExemptionEquivalent(year, published);
+    if (amount(kDsue) > most) return "May not exceed " + WholeDollars(most);
+    return std::nullopt;
 }
 
 void Testate_tax_form::calcbuttonClick() {
@@ -313,11 +337,17 @@ void Testate_tax_form::calcbuttonClick() {
     in.specificExemption = amount(kSpecific);
     in.pre77Gifts = amount(kPre77);
     in.dsue = amount(kDsue);
+    // The debts and the bequests before the residue come out of the gross estate: more than it holds
+    // leaves a residue below nothing, shared out as negative deductions.
+    if (in.debts + in.preresiduaryCharitable + in.preresiduaryTaxable > in.gross)
+        return (void)refuse(kDebts, "Debts, expenses and preresiduary bequests may not exceed the gross estate.");
+    if (in.dsue > 0 && in.year < kFirstPortabilityYear) return (void)refuse(kDsue, kDsueTooEarly);
     if (in.year >= kFirstFetchedEstateYear) {
         const std::optional<YearAmounts> published = exclusions_.get(in.year);
         if (!published) return (void)setFocus(kYear);
         in.amounts = *published;
     }
+    if (const std::optional<std::string> over = dsueOverExclusion(in.year)) return (void)refuse(kDsue, *over);
 
     const EstateResults r = EstateTax(in);
     form::ResultWriter(*this)

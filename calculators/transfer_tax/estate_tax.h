@@ -63,6 +63,9 @@ private:
     void skip_tax_on_skippees_stringExit();
     void gifts_in_76Exit();
     void spousal_unused_exclusionExit();
+    // "May not exceed $N" when the DSUE is above the exclusion of the year of death (the year's
+    // amounts fetched as needed); nothing when it is within it or the amounts cannot be had.
+    std::optional<std::string> dsueOverExclusion(int year);
 
     ExclusionSource exclusions_{*this};
     double giftTax_ = 0;  // of the last calculation: case files keep it

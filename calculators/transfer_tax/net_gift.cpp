@@ -13,8 +13,6 @@ namespace arvale::calculators {
 
 namespace {
 
-// 40 / 140: the tax on a gift that bears its own tax at 40 percent.
-constexpr long double kTaxOnTaxInclusive = 0.2857142857142857L;
 constexpr long double kTopRate = 0.40L;
 
 }  // namespace
@@ -37,26 +35,30 @@ GiftColumn OrdinaryGift(const GiftInput& in) {
 
 bool ShowsNoTax(double netTax) { return FormatCurrency(netTax, 0) == "$0"; }
 
-double ShelteredByCreditUsed(const GiftInput& in) { return InverseTentativeTax(in.creditUsed, in.year); }
-
-double PriorGiftCorrection(const GiftInput& in, const GiftColumn& noNet) {
-    const long double X = ShelteredByCreditUsed(in);
-    if (!(in.priorGifts > 0 && X < 1'000'000 && noNet.grossTax - static_cast<long double>(noNet.credit) > 0)) return 0;
-    return static_cast<double>(((in.priorGifts - X) * kTopRate - (static_cast<long double>(noNet.priorTax) - in.creditUsed)) /
-                               1.4L);
+long double NetGiftTax(const GiftInput& in, const GiftColumn& noNet, long double liabilityShare) {
+    if (ShowsNoTax(noNet.netTax)) return 0;
+    const long double whole = static_cast<long double>(in.gift) + in.priorGifts;
+    const long double priorTax = noNet.priorTax, credit = noNet.credit;
+    // Positive once N is at least the tax its own gift bears.
+    const auto excess = [&](long double N) {
+        const double base = static_cast<double>(whole - N * (1.0L + liabilityShare));
+        return N - (static_cast<long double>(CurrentLawTentativeTax(base, in.year)) - priorTax - credit);
+    };
+    long double lo = 0, hi = std::max(0.0L, static_cast<long double>(noNet.grossTax) - credit);
+    if (!(excess(lo) < 0)) return 0;
+    // 200 halvings take the interval below the spacing of long doubles at any amount a gift can have.
+    for (int k = 0; k < 200 && hi - lo > 0; ++k) {
+        const long double mid = lo + (hi - lo) / 2;
+        if (mid <= lo || mid >= hi) break;
+        (excess(mid) < 0 ? lo : hi) = mid;
+    }
+    return hi;
 }
 
 NetGiftResults NetGift(const GiftInput& in) {
     NetGiftResults r;
     r.noNet = OrdinaryGift(in);
-    const long double X = ShelteredByCreditUsed(in);
-    long double N = 0;
-    if (!ShowsNoTax(r.noNet.netTax)) {
-        N = (in.gift - (in.amounts.exemptionEquivalent - X + in.dsue)) * kTaxOnTaxInclusive;
-        N += PriorGiftCorrection(in, r.noNet);
-    }
-    // The donee never receives more than the gift: a tax below nothing is no tax.
-    N = std::max(0.0L, N);
+    const long double N = NetGiftTax(in, r.noNet);
 
     GiftColumn& net = r.net;
     net.taxableGift = static_cast<double>(in.gift - N);

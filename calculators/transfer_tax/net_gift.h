@@ -37,19 +37,19 @@ struct GiftColumn {
 // credit used, never more than the gross tax nor less than nothing.
 GiftColumn OrdinaryGift(const GiftInput& in);
 
-// The net gift tax is the tax on the gift less that tax: 40 / 140 of the gift above the exclusion
-// still available, with a correction for prior gifts taxed below the 40 percent bracket. Never less
-// than nothing.
+// The net gift tax N is the tax on the gift less that tax: N = T(G + P - N) - T(P) - A, with A the
+// allowable credit of the ordinary gift. Where the donee also bears a liability of `liabilityShare`
+// times N (the net, net gift), that comes off the gift too: N = T(G + P - N - sN) - T(P) - A. The
+// tax schedule never falls as the base grows, so the left side less the right rises with N and has
+// one root; it is found by halving the interval from 0 to the ordinary gift's tax. No tax when the
+// ordinary gift's net tax shows "$0".
+long double NetGiftTax(const GiftInput& in, const GiftColumn& noNet, long double liabilityShare = 0);
+
 struct NetGiftResults {
     GiftColumn noNet, net;
 };
 NetGiftResults NetGift(const GiftInput& in);
 
-// The prior gifts' correction, in what both net gift windows share: the gifts sheltered by the credit
-// already used (X, the inverse of the tax on U) and, when prior gifts below 1,000,000 paid tax, the
-// difference between 40 percent of them and what they paid, over 1.4.
-double ShelteredByCreditUsed(const GiftInput& in);
-double PriorGiftCorrection(const GiftInput& in, const GiftColumn& noNet);
 // The ordinary gift's net tax shows "$0": no net gift tax to speak of.
 bool ShowsNoTax(double netTax);
 

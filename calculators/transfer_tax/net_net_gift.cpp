@@ -13,7 +13,6 @@ namespace arvale::calculators {
 
 namespace {
 
-constexpr long double kTaxOnTaxInclusive = 0.2857142857142857L;  // 40 / 140
 constexpr long double kEstateRate = 0.40L;
 
 }  // namespace
@@ -33,19 +32,11 @@ NetNetGiftResults NetNetGift(const GiftInput& in, const MortalityTable& table, i
     NetNetGiftResults r;
     r.noNet = OrdinaryGift(in);
     r.factor = ThreeYearDeathFactor(table, age, i);
-    const long double X = ShelteredByCreditUsed(in);
-    const long double w = PriorGiftCorrection(in, r.noNet);
-    const bool taxed = !ShowsNoTax(r.noNet.netTax);
-    const long double sheltered = in.amounts.exemptionEquivalent - X + in.dsue + w;
-
-    long double N = 0, L = 0, lastN = 0, lastL = 0;
-    for (int round = 0; round < kNetNetRounds; ++round) {
-        lastN = N;
-        lastL = L;
-        N = taxed ? std::max(0.0L, (in.gift - L - sheltered) * kTaxOnTaxInclusive) : 0.0L;
-        L = kEstateRate * N * r.factor;
-    }
-    r.settled = std::fabs(N - lastN) < 0.005L && std::fabs(L - lastL) < 0.005L;
+    // The liability is 40 percent of the net gift tax, weighted by the factor; the tax and the
+    // liability both come off the gift, and are solved for together.
+    const long double share = kEstateRate * r.factor;
+    const long double N = NetGiftTax(in, r.noNet, share);
+    const long double L = share * N;
 
     GiftColumn& c = r.netNet;
     c.taxableGift = static_cast<double>(in.gift - N - L);
@@ -176,9 +167,6 @@ void Tnetnetform::calcbuttonClick() {
     out.text("no_gift_tax_liability", "$0").currency("liability", r.liability, 0);
     out.commit();
     rate_ = i;
-    if (!r.settled)
-        message(form::MessageKind::Warning, "The net, net gift tax did not settle to the cent in " +
-                                                std::to_string(kNetNetRounds) + " rounds; check the results.");
     finishCalculation(*in);
 }
 

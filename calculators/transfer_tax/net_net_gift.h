@@ -15,17 +15,14 @@ namespace arvale::calculators {
 // decimals. A zero rate discounts nothing.
 double ThreeYearDeathFactor(const MortalityTable& table, int age, double i);
 
-inline constexpr int kNetNetRounds = 100;
-
 struct NetNetGiftResults {
     GiftColumn noNet, netNet;
     double factor = 0;     // the three-year factor
     double liability = 0;  // L: the estate tax the donee bears on the gift tax paid
-    bool settled = true;   // the last two rounds agreed to the cent
 };
 
-// The net, net gift tax N and the liability L depend on each other; they are worked out together in
-// a fixed number of rounds.
+// The net, net gift tax N and the liability L = 40% x F x N depend on each other; they are solved for
+// together: N = T(G + P - N - L) - T(P) - A (NetGiftTax). With F = 0 it is the net gift.
 NetNetGiftResults NetNetGift(const GiftInput& in, const MortalityTable& table, int age, double i);
 
 class Tnetnetform : public GiftTaxForm {

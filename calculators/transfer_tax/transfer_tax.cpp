@@ -92,12 +92,13 @@ constexpr YearAmount kEstateCredit[] = {
     {2010, 2011, 1'730'800},
 };
 
-// The share of a deceased spouse's unused exclusion that the credit takes: the top rate of the year.
+// The share of a deceased spouse's unused exclusion that the credit takes: the top rate of the year,
+// for decedents from the first year of portability.
 struct YearRate {
     int from, to;
     int tenths;
 };
-constexpr YearRate kDsueCreditShare[] = {{2010, 2012, 350}, {2013, kOn, 400}};
+constexpr YearRate kDsueCreditShare[] = {{kFirstPortabilityYear, 2012, 350}, {2013, kOn, 400}};
 
 constexpr YearRate kGstRates[] = {
     {kEver, 2001, 550}, {2002, 2002, 500}, {2003, 2003, 490}, {2004, 2004, 480}, {2005, 2005, 470},

@@ -46,6 +46,9 @@ struct YearAmounts {
 inline constexpr int kFirstFetchedEstateYear = 2012;
 inline constexpr int kFirstFetchedGiftYear = 2013;
 
+// A deceased spouse's unused exclusion passes to the survivor for deaths after 2010 (portability).
+inline constexpr int kFirstPortabilityYear = 2011;
+
 // The exemption equivalent of a year of death (without any deceased spouse's unused exclusion);
 // `fetched` holds the published amounts of the year from 2012 on and is ignored before.
 double EstateExemptionEquivalent(int year, const YearAmounts& fetched = {});
@@ -54,7 +57,7 @@ double EstateExemptionEquivalent(int year, const YearAmounts& fetched = {});
 // none (std::out_of_range).
 double GiftBasicExclusion(int year, const YearAmounts& fetched = {});
 
-// The unified credit of a year of death with the deceased spouse's unused exclusion from 2010 (35
+// The unified credit of a year of death with the deceased spouse's unused exclusion from 2011 (35
 // percent of it to 2012, 40 percent from 2013), less 20 percent of the specific exemption allowed for
 // gifts made from September 9 to December 31, 1976.
 double EstateUnifiedCredit(int year, double dsue, double specificExemption, const YearAmounts& fetched = {});

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "core/numbers.h"
+#include "shell/form/input_bounds.h"
 #include "rates/rate_client.h"
 
 namespace arvale::form {
@@ -136,6 +138,41 @@ void CalculatorForm::clearAmount(std::string_view name) {
     c.amount = 0;
     c.edited = false;
     setText(name, "0");
+}
+
+bool CalculatorForm::beforeHandler(const std::string& handlerName) {
+    if (handlerName != calcButton + "Click") return true;
+    for (const auto& c : controls()) {
+        const bool input = c->kind == ControlKind::Edit && !c->result && !c->readOnly && isUsable(*c);
+        if (!input) continue;
+        double v = c->amount;
+        if (!c->money) {
+            // What is no number at all is the handler's to refuse, with the runtime's message.
+            try {
+                v = StrToFloat(c->text);
+            } catch (const ConvertError&) {
+                continue;
+            }
+        }
+        const double most = c->money ? kMostAmount : kMostNumber;
+        if (std::fabs(v) < most) continue;
+        const std::string name = FieldName(namingControl(*c));
+        const std::string what = name.empty() ? "this field" : "the " + name;
+        return refuse(c->name, c->money ? "Enter an amount under $1,000,000,000,000 for " + what + "."
+                                        : "Enter a number under 1,000,000,000,000 for " + what + ".");
+    }
+    return true;
+}
+
+std::string CalculatorForm::fieldOfFault(const std::string& handlerName) {
+    if (handlerName != calcButton + "Click") return {};
+    const Control* rate = find("interestrate");
+    if (!rate || !isUsable(*rate)) return {};
+    try {
+        if (StrToFloat(rate->text) == 0) return rate->name;
+    } catch (const ConvertError&) {
+    }
+    return {};
 }
 
 bool CalculatorForm::refuse(std::string_view field, const std::string& text) {

@@ -236,6 +236,11 @@ protected:
     // elsewhere.
     void afterCreate() override;
 
+    // Calculate first refuses, by name, any amount or number beyond what a planner could enter
+    // (shell/form/input_bounds.h).
+    bool beforeHandler(const std::string& handlerName) override;
+    // Calculate stopped by an arithmetic fault with a Section 7520 rate of 0: the rate is its cause.
+    std::string fieldOfFault(const std::string& handlerName) override;
     bool beforeExit(Control& c) override;
     bool beforeKey(Control& c, char& key) override;
     bool beforeDblClick(Control& c) override;

@@ -211,13 +211,17 @@ bool Form::guarded(const std::function<void()>& body) {
 
 const Control& Form::namingControl(const Control& field) const {
     // A field without a label of its own sits beside the radio button or label that names it (the
-    // unknowns of the loan and time-value windows).
-    if (!field.caption.empty() || !field.sameRow) return field;
+    // unknowns of the loan and time-value windows), or in a box that does ("Ages").
+    if (!field.caption.empty()) return field;
     const auto it = index_.find(field.name);
-    if (it == index_.end() || it->second == 0) return field;
-    const Control& before = *controls_[it->second - 1];
-    const bool names = before.kind == ControlKind::RadioButton || before.kind == ControlKind::Label;
-    return names && before.parent == field.parent ? before : field;
+    if (field.sameRow && it != index_.end() && it->second > 0) {
+        const Control& before = *controls_[it->second - 1];
+        const bool names = before.kind == ControlKind::RadioButton || before.kind == ControlKind::Label;
+        if (names && before.parent == field.parent) return before;
+    }
+    if (const Control* box = find(field.parent); box && box->kind == ControlKind::GroupBox && !box->caption.empty())
+        return *box;
+    return field;
 }
 
 Control* Form::fieldOf(const ConvertError& fault) {
@@ -244,7 +248,15 @@ bool Form::fire(const std::string& handlerName) {
         return true;
     }
     Handler h = it->second;  // a handler may replace itself
-    return guarded(h);
+    return guarded([&] {
+        if (!beforeHandler(handlerName)) return;
+        try {
+            h();
+        } catch (const MathError&) {
+            if (std::string field = fieldOfFault(handlerName); !field.empty()) pointAt_ = std::move(field);
+            throw;
+        }
+    });
 }
 
 Services& Form::services() const {

@@ -264,12 +264,21 @@ public:
     // dispatched action. The headless layer itself never needs it.
     std::function<void()> changed;
 
+    // The control that names a field in a message: the field, or the radio button or label beside a
+    // field without a label of its own.
+    const Control& namingControl(const Control& field) const;
+
 protected:
     // Hooks for the shared calculator behaviours (CalculatorForm): called before the control's own
     // handler; returning false stops the event.
     virtual bool beforeExit(Control&) { return true; }
     virtual bool beforeKey(Control&, char&) { return true; }
     virtual bool beforeDblClick(Control&) { return true; }
+    // Before a handler fired by name (a button's Click): false stops it (the hook has said why).
+    virtual bool beforeHandler(const std::string&) { return true; }
+    // An arithmetic fault stopped the handler: the field it is about, if the window can tell (its
+    // message is shown, and the field pointed at, as for a number that could not be read).
+    virtual std::string fieldOfFault(const std::string&) { return {}; }
     virtual void afterTyped(Control&) {}
     // After the FormCreate handler: the ending every window of a kind shares.
     virtual void afterCreate() {}
@@ -279,7 +288,6 @@ private:
     // handler read the field directly, else the field holding that text (the focused one first),
     // else the field being left. nullptr when no field of the window holds it.
     Control* fieldOf(const ConvertError& fault);
-    const Control& namingControl(const Control& field) const;
     void moveFocus(const std::string& target, bool byUser);
     void fireKey(Control& c, char& key);
     void notify();

@@ -1,8 +1,11 @@
 #include "shell/form/groups.h"
 
+#include <cmath>
+
 #include "core/mortality.h"
 #include "core/numbers.h"
 #include "shell/form/casefile.h"
+#include "shell/form/input_bounds.h"
 
 namespace arvale::form {
 
@@ -428,6 +431,8 @@ ResultWriter& ResultWriter::general(std::string name, double v) {
 }
 
 ResultWriter& ResultWriter::currency(std::string name, double v, int decimals) {
+    // Money that would need an exponent ("$4E299") is no amount a return can hold.
+    if (!(std::fabs(Checked(v)) < kMostResult)) throw RuntimeError(kResultTooLarge);
     pending_.emplace_back(std::move(name), FormatCurrency(Checked(v), decimals));
     return *this;
 }

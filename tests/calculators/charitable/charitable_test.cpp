@@ -519,14 +519,15 @@ TEST_F(UnitrustWindow, PayoutAndLagChecks) {
         }
     }
 
-    // A lag that fitted the frequency chosen before is reported again at Calculate, which goes on.
+    // A lag that fitted the frequency chosen before is refused at Calculate, as leaving the field
+    // refuses it: nothing is calculated with it.
     open("Tform12");
     enter({{"interestrate", "2.2"}, {"payratestring", "5"}, {"freqbox", "Quarterly"}, {"lagstring", "2"},
            {"agestring1", "65"}, {"contributionstring", "100000"}, {"freqbox", "Monthly"}});
     messages();
     w().click("calcbutton");
     EXPECT_EQ(messages(), Texts{"Cannot exceed number of months in payment period!"});
-    EXPECT_TRUE(w().resultsCurrent());
+    EXPECT_FALSE(w().resultsCurrent());
     EXPECT_EQ(w().focused(), "lagstring");  // where the correction belongs
 }
 

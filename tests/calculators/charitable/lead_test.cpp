@@ -655,14 +655,14 @@ TEST_F(LeadUnitrust, ChecksPeriodsAndStaleResults) {
     enter({{"interestrate", "2.2"}, {"payratestring", "5"}, {"freqbox", "Monthly"}, {"lagstring", "2"}});
     EXPECT_EQ(messages(), Texts{"Cannot exceed number of months in payment period!"});
     EXPECT_EQ(w().focused(), "lagstring");
-    // A lag that fitted the frequency chosen before is reported again at Calculate, which goes on.
+    // A lag that fitted the frequency chosen before is refused at Calculate, as a typed one is.
     open("Tleadunitrustform");
     enter({{"interestrate", "2.2"}, {"payratestring", "5"}, {"freqbox", "Quarterly"}, {"lagstring", "2"},
            {"agestring1", "65"}, {"contributionstring", "100000"}, {"freqbox", "Monthly"}});
     messages();
     w().click("calcbutton");
     EXPECT_EQ(messages(), Texts{"Cannot exceed number of months in payment period!"});
-    EXPECT_TRUE(w().resultsCurrent());  // reported, and calculated all the same
+    EXPECT_FALSE(w().resultsCurrent());
     EXPECT_EQ(w().focused(), "lagstring");
 
     enter({{"lagstring", "0"}});

@@ -375,8 +375,8 @@ TEST_F(AmortizationWindow, RefusesWhatWouldFaultAndKeepsWhatIsShown) {
          "Termstring"},
         {"paymentbutton", {{"Termstring", "1001"}}, "Enter a term of no more than 1,000 years.", "Termstring"},
         {"paymentbutton",
-         {{"Termstring", "30"}, {"principalstring", "10000000000000"}},
-         "Enter an amount below $10,000,000,000,000.00.",
+         {{"Termstring", "30"}, {"principalstring", "1000000000000"}},
+         "Enter an amount under $1,000,000,000,000 for the principal amount.",
          "principalstring"},
         {"principalbutton", {{"paymentstring", "0"}}, "Enter a payment greater than zero.", "paymentstring"},
         // The payment only pays the interest, or the loan takes longer than any schedule shows.

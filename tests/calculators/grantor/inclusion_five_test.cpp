@@ -171,13 +171,16 @@ TEST_F(InclusionWindow, KindsChecksCaseFileAndReports) {
     enter({{"lagstring", "4"}});
     EXPECT_EQ(messages(), Texts{"Cannot exceed number of months in payment period!"});
     EXPECT_EQ(win.focused(), "lagstring");
-    // Fitting an annual payment, then quarterly again: Calculate says so and goes on.
+    // Fitting an annual payment, then quarterly again: Calculate refuses it as leaving the field does.
     enter({{"lagstring", "2"}, {"freqbox", "Annual"}, {"lagstring", "4"}, {"freqbox", "Quarterly"}});
     EXPECT_EQ(messages(), Texts{});
     win.click("calcbutton");
     EXPECT_EQ(messages(), Texts{"Cannot exceed number of months in payment period!"});
-    EXPECT_TRUE(win.resultsCurrent());
-    const double adjusted = arvale::Round(0.05L * arvale::UnitrustAdjustmentFactor(0.06, 4, 4), 5);
+    EXPECT_FALSE(win.resultsCurrent());
+    EXPECT_EQ(win.focused(), "lagstring");
+    enter({{"lagstring", "3"}});
+    ASSERT_TRUE(win.calculate());
+    const double adjusted = arvale::Round(0.05L * arvale::UnitrustAdjustmentFactor(0.06, 4, 3), 5);
     EXPECT_EQ(texts()[1], arvale::FormatFixed(100 * adjusted, 3));
     EXPECT_TRUE(arvale::test::Contains(reportTexts(win),
                                        "Estate Includible Amount of Trust With Retained Unitrust Interest"));

@@ -126,8 +126,8 @@ TEST_F(LifeExpectancy, TheSecondAgeIsReadAtEachChangeAndByEveryCalculation) {
     CalculatorForm& w = window();
     enter({{"jointbutton", "1"}, {"agestring1", "65"}});
     messages();
-    w.type("agestring2", "");  // an edit that leaves it momentarily empty
-    EXPECT_EQ(messages(), Texts{"'' is not a valid integer value"});
+    w.type("agestring2", "");  // an edit that leaves it momentarily empty: named by its box
+    EXPECT_EQ(messages(), Texts{"Enter the ages."});
     w.type("agestring2", "6x");
     EXPECT_EQ(messages(), Texts{"'6x' is not a valid integer value"});
 

@@ -125,12 +125,51 @@ TEST_F(EstateTax, FieldChecksOnLeaving) {
          "skip_tax_on_skippees_string"},
         {{{"skip_tax_on_skippees_string", "0"}, {"gifts_in_76", "$30,001"}}, {"Specific exemption cannot exceed $30,000!"},
          "gifts_in_76"},
-        {{{"gifts_in_76", "30000"}, {"year_of_death_string", "2009"}, {"spousal_unused_exclusion", "1000"}},
-         {"Deceased spousal unused exclusion amount only applicable to post-2009 decedents"},
+        {{{"gifts_in_76", "30000"}, {"year_of_death_string", "2010"}, {"spousal_unused_exclusion", "1000"}},
+         {"Deceased spousal unused exclusion amount only applicable to post-2010 decedents"},
+         "spousal_unused_exclusion"},
+        // No spouse can have left more than the exclusion of the year of death.
+        {{{"spousal_unused_exclusion", "0"}, {"year_of_death_string", "2026"}, {"spousal_unused_exclusion", "15000001"}},
+         {"May not exceed $15,000,000"},
+         "spousal_unused_exclusion"},
+        {{{"spousal_unused_exclusion", "0"}, {"year_of_death_string", "2011"}, {"spousal_unused_exclusion", "5000001"}},
+         {"May not exceed $5,000,000"},
          "spousal_unused_exclusion"},
     });
     // A money field keeps its amount and shows it in the currency format.
     EXPECT_EQ(text("gifts_in_76"), "$30,000.00");
+}
+
+// What leaving the fields reports, Calculate refuses: a spouse's unused exclusion above the year's
+// exclusion or before portability, debts and bequests beyond the estate, amounts past any estate.
+TEST_F(EstateTax, ImpossibleAmountsAreRefusedAtCalculate) {
+    ASSERT_TRUE(calculate({{"year_of_death_string", "2026"}, {"gross_estate_string", "60000000"}}));
+    const Texts before = results();
+    const std::vector<arvale::test::Refusal> refusals = {
+            {{{"spousal_unused_exclusion", "50000000"}}, "May not exceed $15,000,000", "spousal_unused_exclusion"},
+            {{{"spousal_unused_exclusion", "15000000"}, {"year_of_death_string", "2010"}},
+             "Deceased spousal unused exclusion amount only applicable to post-2010 decedents",
+             "spousal_unused_exclusion"},
+            {{{"spousal_unused_exclusion", "0"}, {"year_of_death_string", "2026"}, {"debts_string", "70000000"}},
+             "Debts, expenses and preresiduary bequests may not exceed the gross estate.",
+             "debts_string"},
+            {{{"debts_string", "0"}, {"gross_estate_string", "1e300"}},
+             "Enter an amount under $1,000,000,000,000 for the gross estate.",
+             "gross_estate_string"},
+    };
+    for (const arvale::test::Refusal& r : refusals) {
+        SCOPED_TRACE(r.message);
+        enter(r.inputs);
+        messages();
+        w().click("calcbutton");
+        EXPECT_EQ(messages(), Texts{r.message});
+        EXPECT_EQ(w().focused(), r.focus);
+        EXPECT_FALSE(w().resultsCurrent());
+        EXPECT_EQ(results(), before);
+    }
+    // At the cap the whole unused exclusion counts: an estate of twice the exclusion owes nothing.
+    ASSERT_TRUE(calculate({{"gross_estate_string", "30000000"}, {"spousal_unused_exclusion", "15000000"}}));
+    EXPECT_EQ(text("estate_tax_string"), "$0");
 }
 
 TEST_F(EstateTax, FutureYearShowsANoticeThatDoesNotStopTheCalculation) {

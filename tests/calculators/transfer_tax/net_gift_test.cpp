@@ -73,6 +73,11 @@ TEST_F(GiftWindows, CreditUsedAboveTheYearsCreditIsSaidAfterTheResultsAndGivesNo
     EXPECT_EQ(w().focused(), "credit_used");
     EXPECT_EQ(text("allowablecreditnonet"), "$0");
     EXPECT_EQ(text("nettaxnonet"), "$345,800");
+    // Without credit the net gift bears its whole tax, and its column still adds up.
+    ASSERT_TRUE(calculate({{"taxable_gift", "8000000"}, {"credit_used", "3000000"}}));
+    messages();
+    EXPECT_EQ(column(kNet),
+              (Texts{"$5,753,000", "$5,753,000", "$2,247,000", "$0", "$2,247,000", "$0", "$2,247,000", "$5,753,000"}));
 }
 
 TEST_F(GiftWindows, YearAndSpousesExclusionChecks) {
@@ -166,7 +171,7 @@ TEST_F(GiftWindows, NetNetGiftWorkedValues) {
         << ::testing::PrintToString(messages());
     EXPECT_EQ(column(kNoNet),
               (Texts{"$8,000,000", "$8,000,000", "$3,145,800", "$0", "$3,145,800", "$2,045,800", "$1,100,000", "$8,000,000"}));
-    // N = (G - L - E) 2/7 and L = 40% N F, with F = 0.06107, settled together.
+    // N = T(G - N - L) - A with L = 40% N F and F = 0.06107, solved together.
     EXPECT_EQ(column(kNet),
               (Texts{"$7,200,671", "$7,200,671", "$2,826,068", "$0", "$2,826,068", "$2,045,800", "$780,268", "$7,200,671"}));
     EXPECT_EQ(text("liability"), "$19,060");
@@ -183,6 +188,63 @@ TEST_F(GiftWindows, NetNetGiftWorkedValues) {
     ASSERT_TRUE(calculate({{"taxable_gift", "1000000"}}));
     EXPECT_EQ(column(kNet), column(kNoNet));
     EXPECT_EQ(text("liability"), "$0");
+}
+
+// The net, net gift tax and its liability solved together: N = T(G + P - N - L) - T(P) - A with
+// L = 40% x F x N, so the column adds up whatever the prior gifts and the credit used.
+TEST_F(GiftWindows, NetNetGiftSolvedExactlyWithPriorGiftsAndCreditUsed) {
+    struct NetNetCase {
+        const char* why;
+        Inputs inputs;
+        Texts net;  // taxable gift, gross tax, credit, net tax, transfer
+        const char* liability;
+    };
+    const std::vector<NetNetCase> cases = {
+        {"the donee bears more than in the net gift: a smaller taxable gift than the net gift's $18,502,357",
+         {{"agestring", "70"}, {"taxable_gift", "20000000"}, {"Prior_gifts", "1000000"}, {"credit_used", "42500"}},
+         {"$18,477,512", "$7,391,005", "$5,903,300", "$1,487,705", "$18,477,512"},
+         "$34,783"},
+        {"a small tax on the ordinary gift is borne too, never shown while the whole gift passes",
+         {{"agestring", "80"}, {"taxable_gift", "15000000"}, {"Prior_gifts", "1000000"}, {"credit_used", "0"}},
+         {"$14,959,689", "$5,983,875", "$5,945,800", "$38,075", "$14,959,689"},
+         "$2,236"},
+    };
+    for (const NetNetCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        open("Tnetnetform");
+        enter({{"interestrate", "5.0"}, {"transfer_year_string", "2026"}});
+        ASSERT_TRUE(calculate(c.inputs)) << ::testing::PrintToString(messages());
+        EXPECT_EQ(column({"taxgiftnet", "grosstaxnet", "allowablecreditnet", "nettaxnet", "doneereceivednet"}), c.net);
+        EXPECT_EQ(text("liability"), c.liability);
+    }
+}
+
+TEST(NetNetGift, IsTheNetGiftWhereNoLiabilityArises) {
+    // A donor nobody of whose age dies within three years: F = 0, no liability, and the net, net gift
+    // is the net gift to the cent, prior gifts, credit used and spouse's exclusion and all.
+    std::vector<double> column(arvale::kMortalityAges);
+    for (int age = 0; age < arvale::kMortalityAges; ++age) column[age] = age <= 80 ? 100000.0 : 100000.0 * (110 - age) / 30;
+    const arvale::MortalityTable noDeaths(99, "none before 80", column.data());
+    ASSERT_EQ(ThreeYearDeathFactor(noDeaths, 70, 0.05), 0.0);
+    const struct {
+        GiftInput in;
+    } cases[] = {
+        {{2026, 20'000'000, 1'000'000, 42'500, 0, {15'000'000, 5'945'800}}},
+        {{2026, 15'000'000, 1'000'000, 0, 0, {15'000'000, 5'945'800}}},
+        {{2013, 6'000'000, 500'000, 0, 0, {5'250'000, 2'045'800}}},
+        {{2013, 8'000'000, 0, 3'000'000, 0, {5'250'000, 2'045'800}}},
+        {{2026, 20'000'000, 0, 0, 2'000'000, {15'000'000, 5'945'800}}},
+    };
+    for (const auto& c : cases) {
+        const NetGiftResults net = NetGift(c.in);
+        const NetNetGiftResults netNet = NetNetGift(c.in, noDeaths, 70, 0.05);
+        EXPECT_EQ(netNet.liability, 0);
+        EXPECT_NEAR(netNet.netNet.taxableGift, net.net.taxableGift, 1e-6) << c.in.gift;
+        EXPECT_NEAR(netNet.netNet.netTax, net.net.netTax, 1e-6) << c.in.gift;
+        EXPECT_NEAR(netNet.netNet.grossTax, net.net.grossTax, 1e-6) << c.in.gift;
+        // Each column adds up: the gross tax less the credit is the net gift tax.
+        EXPECT_NEAR(net.net.grossTax - net.net.credit, net.net.netTax, 1e-6) << c.in.gift;
+    }
 }
 
 TEST_F(GiftWindows, NetNetGiftRefusalsFocusAndCaseFile) {

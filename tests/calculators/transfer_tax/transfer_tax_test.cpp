@@ -149,8 +149,9 @@ TEST(ExclusionAmounts, BuiltInYearsOfDeathAndTheirCredit) {
 }
 
 TEST(ExclusionAmounts, CreditTakesTheSpousesUnusedExclusionFrom2010AndLosesAFifthOfThe1976Exemption) {
-    EXPECT_EQ(EstateUnifiedCredit(2009, 1'000'000, 0), 1'455'800);  // no DSUE before 2010
-    EXPECT_EQ(EstateUnifiedCredit(2010, 1'000'000, 0), 1'730'800 + 350'000);
+    EXPECT_EQ(EstateUnifiedCredit(2009, 1'000'000, 0), 1'455'800);  // no DSUE before deaths of 2011
+    EXPECT_EQ(EstateUnifiedCredit(2010, 1'000'000, 0), 1'730'800);
+    EXPECT_EQ(EstateUnifiedCredit(2011, 1'000'000, 0), 1'730'800 + 350'000);
     EXPECT_EQ(EstateUnifiedCredit(2012, 1'000'000, 0, {5'120'000, 1'772'800}), 1'772'800 + 350'000);
     EXPECT_EQ(EstateUnifiedCredit(2013, 1'000'000, 0, {5'250'000, 2'045'800}), 2'045'800 + 400'000);
     EXPECT_EQ(EstateUnifiedCredit(2001, 0, 30'000), 220'550 - 6'000);
