@@ -129,13 +129,13 @@ TEST_F(LifeExpectancy, TheSecondAgeIsReadAtEachChangeAndByEveryCalculation) {
     w.type("agestring2", "");  // an edit that leaves it momentarily empty: named by its box
     EXPECT_EQ(messages(), Texts{"Enter the ages."});
     w.type("agestring2", "6x");
-    EXPECT_EQ(messages(), Texts{"'6x' is not a valid integer value"});
+    EXPECT_EQ(messages(), Texts{"'6x' is not a valid integer value (ages)"});
 
     // Read (and saved) with one life as well: a second age that is no number stops a one-life calculation.
     w.click("onelifebutton");
-    EXPECT_EQ(messages(), Texts{"'6x' is not a valid integer value"});  // the field was left
+    EXPECT_EQ(messages(), Texts{"'6x' is not a valid integer value (ages)"});  // the field was left
     w.click("calcbutton");
-    EXPECT_EQ(messages(), Texts{"'6x' is not a valid integer value"});
+    EXPECT_EQ(messages(), Texts{"'6x' is not a valid integer value (ages)"});
     EXPECT_FALSE(w.resultsCurrent());
 }
 
@@ -208,7 +208,7 @@ TEST_F(LifeExpectancy, ClearRestoresTheStartAndACaseReopensAsSaved) {
     enter(odd, "agestring2", "abc");
     messages();
     openCase(odd, writeCase("odd.qvl", {4, 2, 65, 60.5, 2}, true));
-    EXPECT_EQ(messages(), Texts{"'60.5' is not a valid integer value"});
+    EXPECT_EQ(messages(), Texts{"'60.5' is not a valid integer value (ages)"});
     EXPECT_TRUE(odd["jointbutton"].checked);
     EXPECT_TRUE(odd["table90cmbutton"].checked);
     EXPECT_EQ(odd["agestring1"].text, "65");
