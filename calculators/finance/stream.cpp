@@ -199,15 +199,26 @@ TStream::TStream() : CalculatorForm("TStream", "Time Value of Stream of Payments
              setText(kInterest, FormatFixed(v, 3));
          }},
         form::MoneyTextField(*this, kPayment),
-        {[this] { return floatOf(kTerm); },
+        // The years the calculation uses, which the field may show rounded.
+        {[this] {
+             const double shown = floatOf(kTerm);
+             return shown == years_ ? shown : years_;
+         },
          [this](double v) {
-             years_ = v;
+             years_ = StrToFloat(caseValueText(v));
              setText(kTerm, caseValueText(v));
          }},
         FrequencyField(*this, kCompounding),
         FrequencyField(*this, kPaymentFrequency),
         form::ItemField(*this, kTiming, {{kEnd, 1}, {kBeginning, 2}}),
     };
+    // Added after the original 7 values: the unknown solved for (1 payment, 2 rate, 3 years,
+    // 4 present value, 5 future value), then the present and the future value. Older files lack
+    // them and open solved for the unknown shown, with the values shown.
+    caseFile.tail = form::AppendedFields(
+        {form::RadioField(*this, {{kUnknowns[0].button, 1}, {kUnknowns[1].button, 2}, {kUnknowns[2].button, 3},
+                                  {kUnknowns[3].button, 4}, {kUnknowns[4].button, 5}}),
+         form::MoneyField(*this, kPresent), form::MoneyField(*this, kFuture)});
     reportTemplate = "timevaluestream";
 
     on("calcbuttonClick", [this] { calcbuttonClick(); });

@@ -92,6 +92,9 @@ TQform::TQform()
     caseFile.fields = {form::FixedField(*this, "interestrate", 1), form::WholeNumberField(*this, kAges[0]),
                        form::WholeNumberField(*this, kTerm), form::MoneyField(*this, kResidence),
                        mortality_.caseField()};
+    // Added after the original 6 values: the number of lives and the second age (older files lack
+    // them and open as one life).
+    caseFile.tail = form::AppendedFields({form::WholeNumberField(*this, kLives), form::WholeNumberField(*this, kAges[1])});
     reportTemplate = "qprt";
 
     on("FormCreate", [this] {

@@ -234,7 +234,7 @@ Tformscin::Tformscin()
     caseFile.fields = {
         form::FixedField(*this, "interestrate", 1),
         form::TextField(*this, kAge),
-        form::FixedField(*this, kMarketRate, 1),
+        form::TextField(*this, kMarketRate),
         form::FixedField(*this, kTerm, 0),
         form::MoneyField(*this, kPrincipal),
         form::MoneyField(*this, kBasis),
@@ -297,7 +297,8 @@ void Tformscin::termstringExit() {
     }
     if (age < 0 || age > 109) return;
     if (n > LifeExpectancy(mortality_.table(), age)) {
-        error("Trust term must be less than grantor's life expectancy!");
+        // A warning: the case still calculates.
+        message(form::MessageKind::Warning, "Trust term must be less than grantor's life expectancy!");
         setFocus(kTerm);
     }
 }

@@ -123,6 +123,10 @@ Tnetnetform::Tnetnetform() : GiftTaxForm("Tnetnetform", "Net, Net Gifts", 195), 
                             rate_ = v;
                             setText(kRate, FormatFixed(v * 100, 1));
                         }}};
+    // Added after the original 8 values: the mortality table the rate's month chose (older files
+    // lack it and open on the table shown).
+    caseFile.tail = form::AppendedFields({mortality_.caseField()});
+    caseFile.checkedControls = {kRate};
     reportTemplate = "netnetgift";
 
     wireGiftInputs();

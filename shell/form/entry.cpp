@@ -130,11 +130,17 @@ bool EnterValue(Form& form, const Entry& entry) {
         return true;
     }
     if (!form.isUsable(c)) return false;
+    // A user enters a value by going straight to its control: the one the focus rests on after the
+    // last value was left was never entered, so its field check has nothing of the user's to check.
+    // Without this, what a check says would depend on the order the values were entered in.
+    if (form.focusOnlyPassedThrough() && form.focused() != c.name) form.placeFocus(c.name);
     switch (c.kind) {
     case ControlKind::Edit:
     case ControlKind::ComboBox:
         if (c.readOnly) return false;  // a solvable field that is the unknown now
         form.type(c.name, value);
+        // A field check of the control the focus was in kept it there: this value was not entered.
+        if (form.focused() != c.name) return false;
         form.leave(c.name);
         break;
     case ControlKind::DropDownList: form.selectText(c.name, value); break;
@@ -155,6 +161,42 @@ bool EnterValue(Form& form, const Entry& entry) {
     default: break;
     }
     return true;
+}
+
+void EnterAll(Form& form, const std::vector<Entry>& entries, const std::function<bool(const Entry&)>& entered) {
+    // The choices first (radio buttons, check boxes, lists, pages: they decide which fields are in
+    // the case, and choosing one may clear a field, as a loan's unknown does), then the fields, then
+    // the buttons, which act on what the fields hold. Within each, the order given.
+    const auto rank = [&form](const Entry& e) {
+        switch (form[e.name].kind) {
+        case ControlKind::RadioButton:
+        case ControlKind::CheckBox:
+        case ControlKind::DropDownList:
+        case ControlKind::Pages: return 0;
+        case ControlKind::Button: return 2;
+        default: return 1;
+        }
+    };
+    std::vector<const Entry*> waiting;
+    for (int r = 0; r <= 2; ++r)
+        for (const Entry& e : entries)
+            if (rank(e) == r) waiting.push_back(&e);
+    // Each round enters what can be entered now; a round that enters nothing leaves only values
+    // that no other value makes reachable.
+    while (!waiting.empty()) {
+        std::vector<const Entry*> later;
+        for (const Entry* e : waiting) {
+            if (form.closed()) return;
+            if (!EnterValue(form, *e)) {
+                later.push_back(e);
+                continue;
+            }
+            if (!entered(*e)) return;
+        }
+        if (later.size() == waiting.size())
+            throw EntryError("'" + later.front()->name + "' cannot be set now: it is disabled, read-only or hidden");
+        waiting = std::move(later);
+    }
 }
 
 }  // namespace arvale::form

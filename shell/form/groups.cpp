@@ -77,7 +77,11 @@ CaseField MortalityGroup::caseField() {
     return {[this] { return static_cast<double>(selectedTableCode()); },
             [this](double v) {
                 for (const TableButton& b : buttons())
-                    if (v == b.code) checkTableForCode(b.code);
+                    if (v == b.code) {
+                        checkTableForCode(b.code);
+                        return;
+                    }
+                if (v != 0) RefuseStoredChoice("mortality table", v);
             }};
 }
 
@@ -164,7 +168,8 @@ CaseField FrequencyButtons::caseField() {
     return {[this] { return static_cast<double>(m_); },
             [this](double v) {
                 for (const Frequency& f : kFrequencies)
-                    if (v == f.m) checkForM(f.m);
+                    if (v == f.m && checkForM(f.m)) return;
+                if (v != 0) RefuseStoredChoice("payment frequency", v);
             }};
 }
 
@@ -213,7 +218,8 @@ CaseField FrequencyList::caseField() {
     return {[this] { return static_cast<double>(m()); },
             [this](double v) {
                 for (const Frequency& f : kFrequencies)
-                    if (v == f.m) selectForM(f.m);
+                    if (v == f.m && selectForM(f.m)) return;
+                if (v != 0) RefuseStoredChoice("payment frequency", v);
             }};
 }
 
