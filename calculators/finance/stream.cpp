@@ -90,6 +90,19 @@ constexpr UnknownButton kUnknowns[] = {{"paymentbutton", "Payment Amount", kPaym
                                        {"pvbutton", "Present Value", kPresent},
                                        {"fvbutton", "Future Value", kFuture}};
 
+// The present or the future value: only one is known at a time, the other left blank, and a blank
+// one is saved as 0 and opens blank again.
+form::CaseField KnownValueField(form::CalculatorForm& w, const char* name) {
+    form::CaseField f = form::MoneyField(w, name);
+    f.get = [&w, name] { return form::IsBlank(w[name].text) ? 0.0 : w.amount(name); };
+    const auto set = f.set;
+    f.set = [&w, name, set](double v) {
+        if (v == 0) w.setText(name, "");
+        else set(v);
+    };
+    return f;
+}
+
 struct Frequency {
     const char* item;
     int m;
@@ -218,7 +231,7 @@ TStream::TStream() : CalculatorForm("TStream", "Time Value of Stream of Payments
     caseFile.tail = form::AppendedFields(
         {form::RadioField(*this, {{kUnknowns[0].button, 1}, {kUnknowns[1].button, 2}, {kUnknowns[2].button, 3},
                                   {kUnknowns[3].button, 4}, {kUnknowns[4].button, 5}}),
-         form::MoneyField(*this, kPresent), form::MoneyField(*this, kFuture)});
+         KnownValueField(*this, kPresent), KnownValueField(*this, kFuture)});
     reportTemplate = "timevaluestream";
 
     on("calcbuttonClick", [this] { calcbuttonClick(); });

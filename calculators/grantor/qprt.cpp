@@ -124,6 +124,14 @@ TQform::TQform()
     });
 }
 
+void TQform::afterCaseFileOpened() {
+    rates_.hideMonthLabel();
+    // The number of lives as the file holds it, confirmed as leaving its field confirms it (an older
+    // file holds none: one life).
+    lives_ = StrToInt((*this)[kLives].text) == 2 ? 2 : 1;
+    (*this)[kAges[1]].visible = lives_ == 2;
+}
+
 void TQform::numberoflivesstringExit() {
     lives_ = StrToInt((*this)[kLives].text);
     (*this)[kAges[1]].visible = lives_ == 2;

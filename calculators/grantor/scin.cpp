@@ -297,9 +297,9 @@ void Tformscin::termstringExit() {
     }
     if (age < 0 || age > 109) return;
     if (n > LifeExpectancy(mortality_.table(), age)) {
-        // A warning: the case still calculates.
+        // A warning: the case still calculates, and the focus goes on where the user moved it
+        // (held in the field, the term could never be left).
         message(form::MessageKind::Warning, "Trust term must be less than grantor's life expectancy!");
-        setFocus(kTerm);
     }
 }
 

@@ -218,12 +218,13 @@ void CalculatorForm::leaveOpenedFields() {
     for (const std::string& name : names) {
         Control* c = find(name);
         if (!c || (c->kind != ControlKind::Edit && c->kind != ControlKind::ComboBox)) continue;
+        // A field the case leaves out of reach (an unknown the case solves for) is not typed in.
+        if (!isUsable(*c) || c->readOnly) continue;
         if (c->maxLength > 0 && CharacterCount(c->text) > static_cast<std::size_t>(c->maxLength)) {
             const std::string field = FieldName(*c).empty() ? c->name : FieldName(*c);
             throw RuntimeError("The " + field + " of this case, '" + BriefText(c->text) + "', is longer than its field (" +
                                std::to_string(c->maxLength) + " characters).");
         }
-        if (!isUsable(*c) || c->readOnly) continue;
         placeFocus(c->name);
         leave(c->name);
     }

@@ -54,6 +54,9 @@ const std::map<std::string, std::vector<Case>> kExamples = {
        {"termstring", "10"}, {"basisstring", "200000"}},
       {{"interestrate", "5.0"}, {"noterate", "6.0"}, {"agestring", "80"}, {"principalstring", "1000000"},
        {"termstring", "15"}, {"basisstring", "200000"}}}},
+    {"Testate_tax_form",
+     {{{"year_of_death_string", "2013"}, {"gross_estate_string", "$8,000,000"}},
+      {{"year_of_death_string", "2016"}, {"gross_estate_string", "20000000"}, {"pct_to_charity_string", "50"}}}},
     {"TQform",
      {{{"interestrate", "2.2"}, {"numberoflivesstring", "2"}, {"agestring", "60"}, {"agestring2", "65"},
        {"termstring", "10"}, {"residencevaluestring", "2000000"}}}},
@@ -170,6 +173,8 @@ std::string RandomText(const Control& c, std::mt19937& rng) {
     if (c.money) return std::to_string(pick(1, 2000)) + std::to_string(pick(100, 999)) + "." + std::to_string(pick(10, 99));
     if (c.kind == ControlKind::ComboBox && !c.items.empty() && pick(0, 1) == 0)
         return c.items[static_cast<std::size_t>(pick(0, static_cast<int>(c.items.size()) - 1))];
+    // A year: one the tax tables and the rate history hold.
+    if (c.text.size() == 4 && c.text >= "1900" && c.text <= "2100") return std::to_string(pick(2001, 2016));
     if (pick(0, 2) == 0 && !c.text.empty()) return c.text;
     return std::to_string(pick(1, 20));
 }
@@ -216,6 +221,14 @@ Case RandomCase(Rig& rig, const std::string& className, std::mt19937& rng) {
         default: break;
         }
     }
+    // The case is what the window ends with: a value a later choice put out of reach (the timing of
+    // a deferred annuity) or a field a later one emptied (the present value once a future value is
+    // typed) is no part of it.
+    std::erase_if(values, [&](const auto& v) {
+        const Control& c = (*w)[v.first];
+        const bool emptied = (c.kind == ControlKind::Edit || c.kind == ControlKind::ComboBox) && arvale::form::IsBlank(c.text);
+        return !w->isUsable(c) || c.readOnly || emptied;
+    });
     return values;
 }
 
