@@ -139,8 +139,6 @@ bool EnterValue(Form& form, const Entry& entry) {
     case ControlKind::ComboBox:
         if (c.readOnly) return false;  // a solvable field that is the unknown now
         form.type(c.name, value);
-        // A field check of the control the focus was in kept it there: this value was not entered.
-        if (form.focused() != c.name) return false;
         form.leave(c.name);
         break;
     case ControlKind::DropDownList: form.selectText(c.name, value); break;

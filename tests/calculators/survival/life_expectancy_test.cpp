@@ -202,7 +202,8 @@ TEST_F(LifeExpectancy, ClearRestoresTheStartAndACaseReopensAsSaved) {
     EXPECT_TRUE(opened["mortality72button"].checked);
     EXPECT_EQ(opened[kResult].text, "19.96");
 
-    // A stored second age that is no whole number does not stop the opening half-way: Calculate says it.
+    // A stored second age that is no whole number refuses the file with the message typing it gives,
+    // before any field changes.
     CalculatorForm& odd = open("Tform10");
     enter(odd, "jointbutton", "1");
     enter(odd, "agestring2", "abc");
@@ -210,8 +211,8 @@ TEST_F(LifeExpectancy, ClearRestoresTheStartAndACaseReopensAsSaved) {
     openCase(odd, writeCase("odd.qvl", {4, 2, 65, 60.5, 2}, true));
     EXPECT_EQ(messages(), Texts{"'60.5' is not a valid integer value"});
     EXPECT_TRUE(odd["jointbutton"].checked);
-    EXPECT_TRUE(odd["table90cmbutton"].checked);
-    EXPECT_EQ(odd["agestring1"].text, "65");
+    EXPECT_FALSE(odd["table90cmbutton"].checked);
+    EXPECT_EQ(odd["agestring2"].text, "abc");
 }
 
 }  // namespace
