@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -322,6 +324,87 @@ void CheckWindow(const std::string& className, const std::filesystem::path& dir)
         if (first->caseFile.width == arvale::form::CaseWidth::DoubleOrOlderReal48)
             ExpectReopens(rig, className, AsReal48(path), expected);
     }
+}
+
+// The values of a saved case file, whatever its width.
+std::vector<double> CaseValues(const std::string& path, bool real48) {
+    const std::string bytes = arvale::test::FileBytes(path);
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::vector<double> values;
+    for (std::size_t k = 0; k + (real48 ? 6 : 8) <= bytes.size(); k += real48 ? 6 : 8)
+        values.push_back(real48 ? arvale::DecodeReal48(at + k) : arvale::DecodeDouble(at + k));
+    return values;
+}
+
+// What typing refuses a case file cannot bring in: the file is refused with the message typing gives
+// (or one naming the choice it holds), before any field of the window changes.
+TEST(CaseFileValues, RefusedAsTypingRefusesThemBeforeAnyFieldChanges) {
+    const auto dir = std::filesystem::temp_directory_path() / ("arvale-refused-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const Case crat = kExamples.at("Tformcrat").front();
+    const Case qprt = kExamples.at("TQform").front();
+    const Case life = {{"interestrate", "2.2"}, {"numberoflivesstring", "1"}, {"agestring1", "65"}};
+    struct Bad {
+        const char* className;
+        const Case* good;
+        std::size_t index;  // the value changed, the code being 0
+        double value;
+        std::string message;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const std::vector<Bad> bad = {
+        {"Tformcrat", &crat, 1, 2.3, "Improper Section 7520 rate"},
+        {"Tformcrat", &crat, 14, 3, "This case file holds 3 as the payment frequency, which is none of its choices."},
+        {"Tformcrat", &crat, 17, 9, "This case file holds 9 as the mortality table, which is none of its choices."},
+        {"TQform", &qprt, 3, 1e9, "The length of QPRT term of this case, '1000000000', is longer than its field (2 characters)."},
+        {"TForm1", &life, 1, inf, "'INF' is not a valid floating point value"},
+        {"TForm1", &life, 3, nan, "'NAN' is not a valid floating point value"},
+        {"TForm1", &life, 3, 6.5, "'6.5' is not a valid integer value"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.message);
+        Rig rig;
+        CalculatorForm* good = rig.calculated(b.className, *b.good);
+        ASSERT_NE(good, nullptr) << rig.errors();
+        const std::string path = (dir / ("good." + good->caseFile.extension)).string();
+        ASSERT_TRUE(good->guarded([&] { good->saveCaseFileAt(path); }));
+        const bool real48 = good->caseFile.width == arvale::form::CaseWidth::Real48;
+        std::vector<double> values = CaseValues(path, real48);
+        ASSERT_LT(b.index, values.size());
+        values[b.index] = b.value;
+        const std::string badPath = (dir / ("bad." + good->caseFile.extension)).string();
+        arvale::test::WriteCaseFile(badPath, values, real48);
+
+        CalculatorForm* w = rig.open(b.className);
+        const Snapshot before = Take(*w);
+        rig.services.messages.clear();
+        EXPECT_FALSE(w->OpenCaseFile(badPath));
+        ASSERT_EQ(rig.services.messages.size(), 1u);
+        EXPECT_EQ(rig.services.messages.front().text, b.message);
+        ExpectSame(Take(*w).inputs, before.inputs, "inputs");
+    }
+
+    // A file with bytes after its last value is no case of the window.
+    Rig rig;
+    CalculatorForm* good = rig.calculated("Tformcrat", crat);
+    ASSERT_NE(good, nullptr);
+    const std::string path = (dir / "long.qv7").string();
+    ASSERT_TRUE(good->guarded([&] { good->saveCaseFileAt(path); }));
+    std::ofstream(path, std::ios::binary | std::ios::app).put('\0');
+    CalculatorForm* w = rig.open("Tformcrat");
+    rig.services.messages.clear();
+    EXPECT_FALSE(w->OpenCaseFile(path));
+    EXPECT_EQ(rig.services.takeMessages(),
+              std::vector<std::string>{"Wrong input for life unitrust: the file holds more than the values of this calculator"});
+
+    // Amounts read from 6-byte reals are taken to the cent: 7,272,135.66 is not 7,272,135.660003662.
+    std::vector<double> values = CaseValues(path, true);
+    values[15] = 7272135.66;
+    arvale::test::WriteCaseFile(path, values, true);
+    ASSERT_NE(arvale::DecodeReal48(arvale::EncodeReal48(7272135.66).data()), 7272135.66);
+    ASSERT_TRUE(w->OpenCaseFile(path)) << rig.errors();
+    EXPECT_EQ(w->amount("trustcontributiontext"), 7272135.66);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(EveryWindowCase, SameAnswersInAnyOrderAndAfterSavingAndOpening) {
