@@ -162,23 +162,13 @@ bool EnterValue(Form& form, const Entry& entry) {
 }
 
 void EnterAll(Form& form, const std::vector<Entry>& entries, const std::function<bool(const Entry&)>& entered) {
-    // The choices first (radio buttons, check boxes, lists, pages: they decide which fields are in
-    // the case, and choosing one may clear a field, as a loan's unknown does), then the fields, then
-    // the buttons, which act on what the fields hold. Within each, the order given.
-    const auto rank = [&form](const Entry& e) {
-        switch (form[e.name].kind) {
-        case ControlKind::RadioButton:
-        case ControlKind::CheckBox:
-        case ControlKind::DropDownList:
-        case ControlKind::Pages: return 0;
-        case ControlKind::Button: return 2;
-        default: return 1;
-        }
-    };
+    // The radio buttons first (they decide which fields are in the case, and choosing one may empty
+    // a field, as choosing a stream's unknown does), then the rest in the order given: a list item,
+    // a page or a button may act on what was entered before it.
     std::vector<const Entry*> waiting;
-    for (int r = 0; r <= 2; ++r)
+    for (const bool radio : {true, false})
         for (const Entry& e : entries)
-            if (rank(e) == r) waiting.push_back(&e);
+            if ((form[e.name].kind == ControlKind::RadioButton) == radio) waiting.push_back(&e);
     // Each round enters what can be entered now; a round that enters nothing leaves only values
     // that no other value makes reachable.
     while (!waiting.empty()) {

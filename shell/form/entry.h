@@ -47,8 +47,8 @@ Entry CheckEntry(Form& form, std::string_view name, const std::string& value);
 // to be switched off.
 bool EnterValue(Form& form, const Entry& entry);
 
-// Enters every value once, as a user would fill the window in: the choices first (radio buttons,
-// check boxes, lists, pages), then the fields, then the buttons, and a value whose control cannot be
+// Enters every value once, as a user would fill the window in: the radio buttons first, then the
+// rest in the order given, and a value whose control cannot be
 // reached yet (the second age before the number of lives that enables it) waits until the others
 // are in, so the order the values come in does not change what is entered. `entered` runs after each
 // value and returns false to stop there. Throws EntryError naming a value whose control never became

@@ -193,13 +193,12 @@ Case RandomCase(Rig& rig, const std::string& className, std::mt19937& rng) {
         } catch (const arvale::form::EntryError&) {
         }
     };
-    // The choices first, then the fields, as the command line enters them.
-    for (const bool fields : {false, true})
+    // The radio buttons first, then the rest, as the command line enters them.
+    for (const bool radios : {true, false})
     for (const auto& owned : w->controls()) {
         const Control& c = *owned;
         if (!arvale::form::IsInputControl(c) || !w->isUsable(c)) continue;
-        const bool isField = c.kind == ControlKind::Edit || c.kind == ControlKind::ComboBox;
-        if (isField != fields) continue;
+        if ((c.kind == ControlKind::RadioButton) != radios) continue;
         switch (c.kind) {
         case ControlKind::Edit:
         case ControlKind::ComboBox:
