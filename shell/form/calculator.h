@@ -251,9 +251,10 @@ private:
     // fields, as Open does: their handlers run.
     void applyCaseValues(const std::vector<double>& read, bool real48, const std::vector<double>& tailFound);
     void runCalculationAfterOpen();
-    // In the unseen window a case is first opened in: every field the case filled is left as a user
-    // leaves it, so the window's field checks run; throws for a value longer than its field.
-    void leaveOpenedFields();
+    // In the unseen window a case is first opened in: every field the case filled (those the layout
+    // names, and any other whose text differs from `textsBefore`, by control) is left as a user leaves
+    // it after typing, so the window's field checks run; throws for a value longer than its field.
+    void leaveOpenedFields(const std::vector<std::string>& textsBefore);
     void rememberCaseValues();
     bool readingReal48_ = false;
     bool current_ = false;

@@ -190,10 +190,12 @@ bool CalculatorForm::openCaseFileAt(const std::string& path) {
                     if (m.kind == MessageKind::Error) return &m.text;
                 return nullptr;
             };
+            std::vector<std::string> textsBefore;
+            for (const auto& c : calc->controls()) textsBefore.push_back(c->text);
             calc->guarded([&] {
                 calc->applyCaseValues(read, real48, tailFound);
                 calc->afterCaseFileOpened();
-                calc->leaveOpenedFields();
+                calc->leaveOpenedFields(textsBefore);
             });
             if (const std::string* refused = firstError()) throw RuntimeError(*refused);
             calc->runCalculationAfterOpen();
@@ -210,22 +212,29 @@ bool CalculatorForm::openCaseFileAt(const std::string& path) {
     return true;
 }
 
-void CalculatorForm::leaveOpenedFields() {
+void CalculatorForm::leaveOpenedFields(const std::vector<std::string>& textsBefore) {
+    // The fields the layout names, then every other field whose text the case changed.
     std::vector<std::string> names;
     for (const CaseField& f : caseFile.fields)
         if (!f.control.empty()) names.push_back(f.control);
     for (const std::string& extra : caseFile.checkedControls) names.push_back(extra);
+    for (std::size_t k = 0; k < controls().size() && k < textsBefore.size(); ++k)
+        if (controls()[k]->text != textsBefore[k] &&
+            std::find(names.begin(), names.end(), controls()[k]->name) == names.end())
+            names.push_back(controls()[k]->name);
     for (const std::string& name : names) {
         Control* c = find(name);
         if (!c || (c->kind != ControlKind::Edit && c->kind != ControlKind::ComboBox)) continue;
         // A field the case leaves out of reach (an unknown the case solves for) is not typed in.
-        if (!isUsable(*c) || c->readOnly) continue;
+        // An empty field holds nothing typed (the one of two values a case leaves blank).
+        if (!isUsable(*c) || c->readOnly || IsBlank(c->text)) continue;
         if (c->maxLength > 0 && CharacterCount(c->text) > static_cast<std::size_t>(c->maxLength)) {
             const std::string field = FieldName(*c).empty() ? c->name : FieldName(*c);
             throw RuntimeError("The " + field + " of this case, '" + BriefText(c->text) + "', is longer than its field (" +
                                std::to_string(c->maxLength) + " characters).");
         }
         placeFocus(c->name);
+        c->edited = true;  // as typed: checks that look only at an edited field run too
         leave(c->name);
     }
 }

@@ -202,14 +202,13 @@ TEST_F(LifeExpectancy, ClearRestoresTheStartAndACaseReopensAsSaved) {
     EXPECT_TRUE(opened["mortality72button"].checked);
     EXPECT_EQ(opened[kResult].text, "19.96");
 
-    // A stored second age that is no whole number refuses the file with the message typing it gives,
-    // before any field changes.
+    // A stored second age that its field could not hold refuses the file, before any field changes.
     CalculatorForm& odd = open("Tform10");
     enter(odd, "jointbutton", "1");
     enter(odd, "agestring2", "abc");
     messages();
     openCase(odd, writeCase("odd.qvl", {4, 2, 65, 60.5, 2}, true));
-    EXPECT_EQ(messages(), Texts{"'60.5' is not a valid integer value"});
+    EXPECT_EQ(messages(), Texts{"The agestring2 of this case, '60.5', is longer than its field (3 characters)."});
     EXPECT_TRUE(odd["jointbutton"].checked);
     EXPECT_FALSE(odd["table90cmbutton"].checked);
     EXPECT_EQ(odd["agestring2"].text, "abc");
