@@ -161,11 +161,6 @@ bool CalculatorForm::openCaseFileAt(const std::string& path) {
         layout.tail->read(tailFound);
     }
 
-    // A value no field can show (an infinity, not a number) is refused as typing it would be.
-    for (const std::vector<double>* list : {&read, &tailFound})
-        for (double v : *list)
-            if (!std::isfinite(v)) throw RuntimeError("'" + ValueText(v) + "' is not a valid floating point value");
-
     // Every value is in hand; the ones the window holds to rules are checked before anything changes.
     const std::size_t first = layout.hasCode() ? 1 : 0;
     for (std::size_t k = first; k < values; ++k) {
@@ -175,6 +170,10 @@ bool CalculatorForm::openCaseFileAt(const std::string& path) {
             return false;
         }
     }
+    // A value no field can show (an infinity, not a number) is refused as typing it would be.
+    for (const std::vector<double>* list : {&read, &tailFound})
+        for (double v : *list)
+            if (!std::isfinite(v)) throw RuntimeError("'" + ValueText(v) + "' is not a valid floating point value");
 
     // The values go first into a fresh window of the same class, out of sight: each field is left
     // there as a user leaves it after typing, so the window's own field checks run on it, and the

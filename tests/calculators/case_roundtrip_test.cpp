@@ -356,7 +356,8 @@ TEST(CaseFileValues, RefusedAsTypingRefusesThemBeforeAnyFieldChanges) {
         {"Tformcrat", &crat, 14, 3, "This case file holds 3 as the payment frequency, which is none of its choices."},
         {"Tformcrat", &crat, 17, 9, "This case file holds 9 as the mortality table, which is none of its choices."},
         {"TQform", &qprt, 3, 1e9, "The length of QPRT term of this case, '1000000000', is longer than its field (2 characters)."},
-        {"TForm1", &life, 1, inf, "'INF' is not a valid floating point value"},
+        {"TForm1", &life, 1, inf, "Improper Section 7520 rate"},
+        {"TForm1", &life, 2, inf, "'INF' is not a valid floating point value"},
         {"TForm1", &life, 3, nan, "'NAN' is not a valid floating point value"},
         {"TForm1", &life, 3, 6.5, "'6.5' is not a valid integer value"},
     };
