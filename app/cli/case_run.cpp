@@ -11,12 +11,14 @@ using form::Form;
 
 bool EnterAndCalculate(Form& form, CliServices& services, const std::vector<form::Entry>& entries, bool refused) {
     const auto stopped = [&] { return refused || form.closed(); };
-    for (std::size_t i = 0; i < entries.size() && !stopped(); ++i) {
-        const form::Entry& entry = entries[i];
-        const int errorsBefore = services.errorCount();
-        if (!form::EnterValue(form, entry))
-            throw form::EntryError("'" + entry.name + "' cannot be set now: it is disabled, read-only or hidden");
-        if (services.errorCount() > errorsBefore && form.focused() == entry.name) refused = true;
+    if (!stopped()) {
+        int errorsBefore = services.errorCount();
+        form::EnterAll(form, entries, [&](const form::Entry& entry) {
+            // A field check that kept the focus in the field refused this value.
+            if (services.errorCount() > errorsBefore && form.focused() == entry.name) refused = true;
+            errorsBefore = services.errorCount();
+            return !stopped();
+        });
     }
     if (stopped()) return false;
 

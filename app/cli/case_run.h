@@ -13,7 +13,8 @@
 
 namespace arvale::cli {
 
-// Enters the checked values in order and presses Calculate, unless a value was refused, the window
+// Enters the checked values (form::EnterAll: a value waits for the ones that make its control
+// reachable) and presses Calculate, unless a value was refused, the window
 // closed, or `refused` says the case was stopped before (a case file it declined). A field check
 // that keeps the focus in its field refuses the value and stops the case, as a user could not go
 // on either; a reminder that lets the focus move on ("You may proceed ...") does not. A calculator

@@ -164,7 +164,8 @@ Tformcrat::Tformcrat()
 
     period_.wireLives();
 
-    // The Section 7520 rate, term and ages as numbers; timing is not stored (opening keeps it).
+    // The Section 7520 rate, term and ages as numbers; the timing after them (older files lack it:
+    // opening one keeps the timing shown).
     caseFile = {
         .extension = "qv7",
         .filter = "Annuity Trusts|*.qv7",
@@ -181,6 +182,8 @@ Tformcrat::Tformcrat()
     caseFile.fields.push_back(form::MoneyField(*this, kAnnuity));
     caseFile.fields.push_back(mortality_.caseField());
     caseFile.fields.push_back(period_.caseField());
+    // Added after the original 19 values: the payment timing (1 beginning, 2 end of period).
+    caseFile.tail = form::AppendedFields({timing_.caseField()});
     reportTemplate = "crat";
 
     on("FormCreate", [this] { FormCreate(); });

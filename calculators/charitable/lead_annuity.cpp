@@ -283,7 +283,9 @@ Tlead_annuityform::Tlead_annuityform()
     std::vector<form::CaseField>& f = caseFile.fields;
     f.push_back(form::FixedField(*this, "interestrate", 1));
     f.push_back(form::WholeNumberField(*this, kTerm));
-    f.push_back(form::UnusedCaseValue());
+    // A record the layout reserved holds the timing (1 beginning, 2 end of period); older files
+    // wrote 0 there, and opening one keeps the timing shown.
+    f.push_back(timing_.caseField());
     f.push_back(form::WholeNumberField(*this, kLeadAge));
     for (int k = 6; k <= 14; ++k) f.push_back(form::UnusedCaseValue());
     f.push_back(frequency_.caseField());
@@ -296,7 +298,8 @@ Tlead_annuityform::Tlead_annuityform()
                  }});
     for (int year = 1; year <= SharkFinBox::kYears; ++year) f.push_back(shark_.caseField(year));
     f.push_back({[this] { return static_cast<double>(static_cast<long double>(floatOf(kGrowth)) / 100); },
-                 [this](double v) { setText(kGrowth, FormatFixed(static_cast<double>(static_cast<long double>(v) * 100), 2)); }});
+                 // Read at the file's width first, so a 6-byte 0.07125 shows 7.125, not 7.13.
+                 [this](double v) { setText(kGrowth, FormatGeneral(StrToFloat(caseValueText(v)) * 100.0)); }});
 
     reportTemplate = "lead_annuity";
     reportDataSets = {{"frxUserDataSet1", kGrid}};

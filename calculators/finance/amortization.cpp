@@ -264,8 +264,10 @@ Tamortform::Tamortform()
     };
     caseFile.fields = {
         form::MoneyTextField(*this, kPrincipal),
-        {[this] { return floatOf(kInterest); }, [this](double v) { setText(kInterest, FormatFixed(v, 3)); }},
-        {[this] { return floatOf(kTerm); }, [this](double v) { setText(kTerm, FormatFixed(v, 0)); }},
+        // The rate and the term as their fields show them: a term solved for (20.93 years) opens as
+        // 20.93, not rounded to whole years.
+        form::TextField(*this, kInterest),
+        form::TextField(*this, kTerm),
         form::MoneyTextField(*this, kPayment),
         frequency_.caseField(),
         // The loan date as a day serial; one above 693,595 counts from 1 January of the year 1 (an
@@ -280,6 +282,10 @@ Tamortform::Tamortform()
              MarkResultsStale();
          }},
     };
+    // Added after the original 7 values: the unknown solved for (1 principal, 2 rate, 3 term,
+    // 4 payment); older files lack it and open solved for the unknown shown.
+    caseFile.tail = form::AppendedFields({form::RadioField(
+        *this, {{kUnknowns[0].button, 1}, {kUnknowns[1].button, 2}, {kUnknowns[2].button, 3}, {kUnknowns[3].button, 4}})});
     reportTemplate = "amortization";
     reportDataSets["frxUserDataSet1"] = kSchedule;
 

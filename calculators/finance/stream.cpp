@@ -90,6 +90,19 @@ constexpr UnknownButton kUnknowns[] = {{"paymentbutton", "Payment Amount", kPaym
                                        {"pvbutton", "Present Value", kPresent},
                                        {"fvbutton", "Future Value", kFuture}};
 
+// The present or the future value: only one is known at a time, the other left blank, and a blank
+// one is saved as 0 and opens blank again.
+form::CaseField KnownValueField(form::CalculatorForm& w, const char* name) {
+    form::CaseField f = form::MoneyField(w, name);
+    f.get = [&w, name] { return form::IsBlank(w[name].text) ? 0.0 : w.amount(name); };
+    const auto set = f.set;
+    f.set = [&w, name, set](double v) {
+        if (v == 0) w.setText(name, "");
+        else set(v);
+    };
+    return f;
+}
+
 struct Frequency {
     const char* item;
     int m;
@@ -199,15 +212,26 @@ TStream::TStream() : CalculatorForm("TStream", "Time Value of Stream of Payments
              setText(kInterest, FormatFixed(v, 3));
          }},
         form::MoneyTextField(*this, kPayment),
-        {[this] { return floatOf(kTerm); },
+        // The years the calculation uses, which the field may show rounded.
+        {[this] {
+             const double shown = floatOf(kTerm);
+             return shown == years_ ? shown : years_;
+         },
          [this](double v) {
-             years_ = v;
+             years_ = StrToFloat(caseValueText(v));
              setText(kTerm, caseValueText(v));
          }},
         FrequencyField(*this, kCompounding),
         FrequencyField(*this, kPaymentFrequency),
         form::ItemField(*this, kTiming, {{kEnd, 1}, {kBeginning, 2}}),
     };
+    // Added after the original 7 values: the unknown solved for (1 payment, 2 rate, 3 years,
+    // 4 present value, 5 future value), then the present and the future value. Older files lack
+    // them and open solved for the unknown shown, with the values shown.
+    caseFile.tail = form::AppendedFields(
+        {form::RadioField(*this, {{kUnknowns[0].button, 1}, {kUnknowns[1].button, 2}, {kUnknowns[2].button, 3},
+                                  {kUnknowns[3].button, 4}, {kUnknowns[4].button, 5}}),
+         KnownValueField(*this, kPresent), KnownValueField(*this, kFuture)});
     reportTemplate = "timevaluestream";
 
     on("calcbuttonClick", [this] { calcbuttonClick(); });

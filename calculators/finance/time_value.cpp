@@ -7,6 +7,7 @@
 
 #include "calculators/finance/unknowns.h"
 #include "core/numbers.h"
+#include "shell/form/casefile.h"
 #include "shell/form/input_bounds.h"
 #include "shell/form/registry.h"
 
@@ -98,19 +99,34 @@ TTimeValue::TTimeValue()
         .wrongCodeMessage = "Wrong input for this factor",
     };
     caseFile.fields = {
-        {[this] { return floatOf(kInterest); },
+        // The rate and the years the calculation uses, which the fields show rounded (a rate of
+        // 5.1234 percent shows 5.123).
+        {[this] {
+             const double shown = floatOf(kInterest);
+             return shown / 100 == i_ ? shown : i_ * 100;
+         },
          [this](double v) {
-             i_ = v / 100;
+             i_ = StrToFloat(caseValueText(v)) / 100;
              setText(kInterest, FormatFixed(v, 3));
          }},
-        {[this] { return form::MoneyTextValue((*this)[kPresent].text); }, [this](double v) { setAmount(kPresent, v); }},
-        {[this] { return floatOf(kTerm); },
+        form::MoneyTextField(*this, kPresent),
+        {[this] {
+             const double shown = floatOf(kTerm);
+             return shown == years_ ? shown : years_;
+         },
          [this](double v) {
-             years_ = v;
+             years_ = StrToFloat(caseValueText(v));
              setText(kTerm, caseValueText(v));
          }},
         frequency_.caseField(),
     };
+    // Added after the original 5 values: the unknown solved for (1 present value, 2 rate, 3 future
+    // value, 4 years) and the future value. Older files lack them and open solved for the unknown
+    // shown, with the future value shown.
+    caseFile.tail = form::AppendedFields(
+        {form::RadioField(*this, {{kUnknowns[0].button, 1}, {kUnknowns[1].button, 2}, {kUnknowns[2].button, 3},
+                                  {kUnknowns[3].button, 4}}),
+         form::MoneyField(*this, kFuture)});
     reportTemplate = "timevaluesum";
 
     on("FormCreate", [this] { FormCreate(); });

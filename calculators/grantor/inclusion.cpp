@@ -145,6 +145,7 @@ Tform8::Tform8()
                 .filter = "Inclusion|*.inc",
                 .code = 1947,
                 .width = form::CaseWidth::DoubleOrOlderReal48,
+                .olderCount = 8,
                 .wrongCodeMessage = "Wrong input for term of years factors"};
     caseFile.fields = {
         form::TextField(*this, "interestrate"),

@@ -92,6 +92,9 @@ TQform::TQform()
     caseFile.fields = {form::FixedField(*this, "interestrate", 1), form::WholeNumberField(*this, kAges[0]),
                        form::WholeNumberField(*this, kTerm), form::MoneyField(*this, kResidence),
                        mortality_.caseField()};
+    // Added after the original 6 values: the number of lives and the second age (older files lack
+    // them and open as one life).
+    caseFile.tail = form::AppendedFields({form::WholeNumberField(*this, kLives), form::WholeNumberField(*this, kAges[1])});
     reportTemplate = "qprt";
 
     on("FormCreate", [this] {
@@ -119,6 +122,14 @@ TQform::TQform()
         error(kTermMessage);
         setFocus(kTerm);
     });
+}
+
+void TQform::afterCaseFileOpened() {
+    rates_.hideMonthLabel();
+    // The number of lives as the file holds it, confirmed as leaving its field confirms it (an older
+    // file holds none: one life).
+    lives_ = StrToInt((*this)[kLives].text) == 2 ? 2 : 1;
+    (*this)[kAges[1]].visible = lives_ == 2;
 }
 
 void TQform::numberoflivesstringExit() {

@@ -37,7 +37,7 @@ private:
     void BitBtn8Click();
     void numberoflivesstringExit();
     void reportValues(form::ReportValues& v) override;
-    void afterCaseFileOpened() override { rates_.hideMonthLabel(); }
+    void afterCaseFileOpened() override;
 
     form::RateGroup rates_;
     form::MortalityGroup mortality_;

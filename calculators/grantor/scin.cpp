@@ -235,7 +235,7 @@ Tformscin::Tformscin()
     caseFile.fields = {
         form::FixedField(*this, "interestrate", 1),
         form::TextField(*this, kAge),
-        form::FixedField(*this, kMarketRate, 1),
+        form::TextField(*this, kMarketRate),
         form::FixedField(*this, kTerm, 0),
         form::MoneyField(*this, kPrincipal),
         form::MoneyField(*this, kBasis),
@@ -298,8 +298,9 @@ void Tformscin::termstringExit() {
     }
     if (age < 0 || age > 109) return;
     if (n > LifeExpectancy(mortality_.table(), age)) {
-        error("Trust term must be less than grantor's life expectancy!");
-        setFocus(kTerm);
+        // A warning: the case still calculates, and the focus goes on where the user moved it
+        // (held in the field, the term could never be left).
+        message(form::MessageKind::Warning, "Trust term must be less than grantor's life expectancy!");
     }
 }
 

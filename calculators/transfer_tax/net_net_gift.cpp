@@ -110,10 +110,14 @@ Tnetnetform::Tnetnetform() : GiftTaxForm("Tnetnetform", "Net, Net Gifts", 195), 
                        {[this] { return rate_; },
                         [this](double v) {
                             // A stored rate no month could have had is refused with the file.
-                            if (!rates::IsStoredRate(v * 100)) throw RuntimeError(rates::kImproperRateMessage);
+                            if (!rates::IsStoredRate(v * 100)) throw RuntimeError(form::kImproperRateExplained);
                             rate_ = v;
                             setText(kRate, FormatFixed(v * 100, 1));
                         }}};
+    // Added after the original 8 values: the mortality table the rate's month chose (older files
+    // lack it and open on the table shown).
+    caseFile.tail = form::AppendedFields({mortality_.caseField()});
+    caseFile.checkedControls = {kRate};
     reportTemplate = "netnetgift";
 
     wireGiftInputs();

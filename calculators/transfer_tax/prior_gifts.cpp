@@ -383,17 +383,27 @@ TPriorgifts::TPriorgifts() : CalculatorForm("TPriorgifts", "Prior gifts", 180) {
              if (it != items.end()) setItemIndex(kSpouseYear, static_cast<int>(it - items.begin()));
          }},
     };
-    for (int y = kFirstGiftPeriod; y <= kLastOriginalPeriod; ++y) caseFile.fields.push_back(form::MoneyField(*this, YearField(y)));
+    // Gifts of years after the transfer year are not part of the case (their fields are disabled and
+    // the calculation passes them by): they are saved as 0.
+    const auto giftOfYear = [this](int y) {
+        form::CaseField f = form::MoneyField(*this, YearField(y));
+        f.get = [this, y] {
+            const std::string& transfer = (*this)[kTransferYear].text;
+            return form::IsBlank(transfer) || y <= StrToFloat(transfer) ? amount(YearField(y)) : 0.0;
+        };
+        return f;
+    };
+    for (int y = kFirstGiftPeriod; y <= kLastOriginalPeriod; ++y) caseFile.fields.push_back(giftOfYear(y));
     // Later years follow the original 48 values: the last year held, then the gifts from 2020 to it.
     // Files written before 2020 (and by the original layout) end after the 48 and open with no later gifts.
     form::CaseFileTail tail;
     tail.maxValues = 1 + kLastGiftPeriod - kLastOriginalPeriod;
-    tail.get = [this] {
+    tail.get = [this, giftOfYear] {
         std::vector<double> values;
         const int last = std::min(thisYear(), kLastGiftPeriod);
         if (last <= kLastOriginalPeriod) return values;
         values.push_back(last);
-        for (int y = kLastOriginalPeriod + 1; y <= last; ++y) values.push_back(amount(YearField(y)));
+        for (int y = kLastOriginalPeriod + 1; y <= last; ++y) values.push_back(giftOfYear(y).get());
         return values;
     };
     tail.read = [this](const std::vector<double>& found) -> std::function<void()> {

@@ -78,6 +78,9 @@ struct CaseFileTail {
     std::function<std::function<void()>(const std::vector<double>& found)> read;
 };
 
+// What a case file with bytes after its last value is told.
+inline constexpr const char* kCaseFileTooLong = "the file holds more than the values of this calculator";
+
 struct CaseFileLayout {
     std::string extension{};       // "qv2"
     std::string filter{};          // "Life Factors|*.qv2"
@@ -98,6 +101,9 @@ struct CaseFileLayout {
     // fields[0], and a file is taken as the window's when this accepts that first value.
     std::function<bool(double first)> acceptsFirst{};
     std::optional<CaseFileTail> tail{};
+    // Fields a stored value reaches without naming them (a value the window puts in a field itself):
+    // left in the unseen window on opening, so their field checks run too.
+    std::vector<std::string> checkedControls{};
     bool hasCode() const { return !acceptsFirst; }
     int count() const { return (hasCode() ? 1 : 0) + static_cast<int>(fields.size()); }
 };
@@ -254,6 +260,10 @@ private:
     // fields, as Open does: their handlers run.
     void applyCaseValues(const std::vector<double>& read, bool real48, const std::vector<double>& tailFound);
     void runCalculationAfterOpen();
+    // In the unseen window a case is first opened in: every field the case filled (those the layout
+    // names, and any other whose text differs from `textsBefore`, by control) is left as a user leaves
+    // it after typing, so the window's field checks run; throws for a value longer than its field.
+    void leaveOpenedFields(const std::vector<std::string>& textsBefore);
     void rememberCaseValues();
     void saveCase(bool askForFile);
     // What the inputs show (texts, checks, picks, dates): a case never saved compares with its defaults.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -69,11 +70,35 @@ std::string CalculatorForm::caseValueText(double v) const {
     return readingReal48_ ? FormatShortestReal48(v) : FormatShortestRoundTrip(v);
 }
 
+namespace {
+
+// The unseen window's host: its messages are kept, not shown; the clock, the online check and the
+// rate server are the visible window's, so it calculates as that one will.
+class UnseenServices : public RecordingServices {
+public:
+    explicit UnseenServices(Services& real) : real_(real) {}
+    std::chrono::system_clock::time_point now() override { return real_.now(); }
+    bool isOnline() override { return real_.isOnline(); }
+    HttpResult httpGet(const std::string& url) override { return real_.httpGet(url); }
+    std::string clipboardText() override { return real_.clipboardText(); }
+
+private:
+    Services& real_;
+};
+
+std::string ValueText(double v) {
+    if (std::isnan(v)) return "NAN";
+    return v < 0 ? "-INF" : "INF";
+}
+
+}  // namespace
+
 bool CalculatorForm::openCaseFileAt(const std::string& path) {
     const CaseFileLayout& layout = caseFile;
     const std::size_t n = static_cast<std::size_t>(layout.count());
     const std::size_t tailMax = layout.tail ? static_cast<std::size_t>(layout.tail->maxValues) : 0;
-    const std::vector<unsigned char> bytes = ReadHead(path, (n + tailMax) * 8);
+    // One byte more than the longest file the window writes: a longer one is no case of this window.
+    const std::vector<unsigned char> bytes = ReadHead(path, (n + tailMax) * 8 + 1);
     const auto isWindowsFirst = [&](double first) {
         return layout.hasCode() ? first == layout.code : layout.acceptsFirst(first);
     };
@@ -90,7 +115,9 @@ bool CalculatorForm::openCaseFileAt(const std::string& path) {
         matched = isWindowsFirst(DecodeDouble(bytes.data()));
         if (!matched && layout.width == CaseWidth::DoubleOrOlderReal48) {
             matched = real48 = isWindowsFirst(DecodeReal48(bytes.data()));
-            if (real48 && layout.olderCount > 0 && static_cast<std::size_t>(layout.olderCount) < n)
+            // Older 6-byte files hold either every value or only the first olderCount of them.
+            if (real48 && layout.olderCount > 0 && static_cast<std::size_t>(layout.olderCount) < n &&
+                bytes.size() < n * 6)
                 values = static_cast<std::size_t>(layout.olderCount);
         }
     }
@@ -110,13 +137,20 @@ bool CalculatorForm::openCaseFileAt(const std::string& path) {
 
     const std::size_t width = real48 ? 6 : 8;
     if (bytes.size() < values * width) throw ReadBeyondEndOfFile();
+    // Bytes after the last value the window reads: not a file it wrote.
+    const std::size_t longest = (values + tailMax) * width;
+    if (bytes.size() > longest) {
+        error(layout.wrongCodeMessage.empty() ? std::string(kCaseFileTooLong)
+                                               : layout.wrongCodeMessage + ": " + kCaseFileTooLong);
+        return false;
+    }
     std::vector<double> read(values);
     for (std::size_t k = 0; k < values; ++k)
         read[k] = real48 ? DecodeReal48(bytes.data() + k * width) : DecodeDouble(bytes.data() + k * width);
     std::vector<double> tailFound;
     if (layout.tail) {
         // Whatever follows the fixed values is the tail; a value cut in half is a file cut short.
-        const std::size_t rest = std::min(bytes.size() - values * width, tailMax * width);
+        const std::size_t rest = bytes.size() - values * width;
         if (rest % width != 0) throw ReadBeyondEndOfFile();
         tailFound.resize(rest / width);
         for (std::size_t k = 0; k < tailFound.size(); ++k) {
@@ -136,20 +170,36 @@ bool CalculatorForm::openCaseFileAt(const std::string& path) {
             return false;
         }
     }
+    // A value no field can show (an infinity, not a number) is refused as typing it would be.
+    for (const std::vector<double>* list : {&read, &tailFound})
+        for (double v : *list)
+            if (!std::isfinite(v)) throw RuntimeError("'" + ValueText(v) + "' is not a valid floating point value");
 
-    // Some windows read a value as they take it (a number of lives must be a whole number): a value
-    // that fails there would stop the open half-way, with the window part old case, part new. So the
-    // values go first into a fresh window of the same class, out of sight, and only when that one
-    // takes them all does this one. Its fault is the message; nothing here has changed.
+    // The values go first into a fresh window of the same class, out of sight: each field is left
+    // there as a user leaves it after typing, so the window's own field checks run on it, and the
+    // case is calculated. A value that does not fit its field, that a check refuses or that the
+    // calculation refuses refuses the file with the window's own message; nothing here has changed.
     if (Registry::instance().find(className())) {
-        RecordingServices unseen;
+        UnseenServices unseen(services());
         const std::unique_ptr<Form> trial = CreateWindow(className(), unseen);
         auto* calc = dynamic_cast<CalculatorForm*>(trial.get());
-        if (calc && !calc->guarded([&] {
+        if (calc) {
+            const auto firstError = [&]() -> const std::string* {
+                for (const auto& m : unseen.messages)
+                    if (m.kind == MessageKind::Error) return &m.text;
+                return nullptr;
+            };
+            std::vector<std::string> textsBefore;
+            for (const auto& c : calc->controls()) textsBefore.push_back(c->text);
+            calc->guarded([&] {
                 calc->applyCaseValues(read, real48, tailFound);
                 calc->afterCaseFileOpened();
-            }))
-            throw RuntimeError(unseen.messages.back().text);
+                calc->leaveOpenedFields(textsBefore);
+            });
+            if (const std::string* refused = firstError()) throw RuntimeError(*refused);
+            calc->runCalculationAfterOpen();
+            if (const std::string* refused = firstError()) throw RuntimeError(*refused);
+        }
     }
 
     // Only now does the window change.
@@ -159,6 +209,34 @@ bool CalculatorForm::openCaseFileAt(const std::string& path) {
     runCalculationAfterOpen();
     rememberCaseValues();
     return true;
+}
+
+void CalculatorForm::leaveOpenedFields(const std::vector<std::string>& textsBefore) {
+    // The fields the layout names, then every other field whose text the case changed.
+    std::vector<std::string> names;
+    for (const CaseField& f : caseFile.fields)
+        if (!f.control.empty()) names.push_back(f.control);
+    for (const std::string& extra : caseFile.checkedControls) names.push_back(extra);
+    for (std::size_t k = 0; k < controls().size() && k < textsBefore.size(); ++k)
+        if (controls()[k]->text != textsBefore[k] &&
+            std::find(names.begin(), names.end(), controls()[k]->name) == names.end())
+            names.push_back(controls()[k]->name);
+    for (const std::string& name : names) {
+        Control* c = find(name);
+        if (!c || (c->kind != ControlKind::Edit && c->kind != ControlKind::ComboBox)) continue;
+        // A field the case leaves out of reach (an unknown the case solves for) is not typed in.
+        // An empty field holds nothing typed (the one of two values a case leaves blank).
+        if (!isUsable(*c) || c->readOnly || IsBlank(c->text)) continue;
+        if (c->maxLength > 0 && CharacterCount(c->text) > static_cast<std::size_t>(c->maxLength)) {
+            const std::string named = FieldName(namingControl(*c));
+            const std::string field = named.empty() ? c->name : named;
+            throw RuntimeError("This case holds '" + BriefText(c->text) + "' for the " + field + ", longer than the field allows (" +
+                               std::to_string(c->maxLength) + " characters).");
+        }
+        placeFocus(c->name);
+        c->edited = true;  // as typed: checks that look only at an edited field run too
+        leave(c->name);
+    }
 }
 
 void CalculatorForm::rememberCaseValues() {
@@ -377,14 +455,43 @@ CaseField FixedField(CalculatorForm& form, std::string name, int decimals) {
             [&form, name, decimals](double v) { form.setText(name, FormatFixed(v, decimals)); }, name};
 }
 
+namespace {
+// A 6-byte real holds an amount only to 40 bits: 7,272,135.66 comes back as 7,272,135.660003662.
+// Amounts are kept in cents, so the file's amount is the nearest cent.
+double StoredAmount(const CalculatorForm& form, double v) {
+    return form.readingOlderCaseFile() && std::fabs(v) < 1e15 ? Round(v, 2) : v;
+}
+}  // namespace
+
 CaseField MoneyField(CalculatorForm& form, std::string name, int decimals) {
     return {[&form, name] { return form.amount(name); },
-            [&form, name, decimals](double v) { form.setAmount(name, v, decimals); }, name};
+            [&form, name, decimals](double v) { form.setAmount(name, StoredAmount(form, v), decimals); }, name};
 }
 
 CaseField MoneyTextField(CalculatorForm& form, std::string name, int decimals) {
     return {[&form, name] { return MoneyTextValue(form[name].text); },
-            [&form, name, decimals](double v) { form.setAmount(name, v, decimals); }};
+            [&form, name, decimals](double v) { form.setAmount(name, StoredAmount(form, v), decimals); }, name};
+}
+
+void RefuseStoredChoice(const std::string& what, double v) {
+    throw RuntimeError("This case file holds " + FormatGeneral(v) + " as the " + what + ", which is none of its choices.");
+}
+
+CaseFileTail AppendedFields(std::vector<CaseField> fields) {
+    CaseFileTail tail;
+    tail.maxValues = static_cast<int>(fields.size());
+    tail.get = [fields] {
+        std::vector<double> values;
+        for (const CaseField& f : fields) values.push_back(f.get ? f.get() : 0.0);
+        return values;
+    };
+    tail.read = [fields](const std::vector<double>& found) -> std::function<void()> {
+        return [fields, found] {
+            for (std::size_t k = 0; k < found.size() && k < fields.size(); ++k)
+                if (fields[k].set) fields[k].set(found[k]);
+        };
+    };
+    return tail;
 }
 
 CaseField RadioField(CalculatorForm& form, std::vector<std::pair<std::string, int>> codes) {
@@ -399,6 +506,14 @@ CaseField RadioField(CalculatorForm& form, std::vector<std::pair<std::string, in
                         form.setChecked(button);
                         return;
                     }
+                // 0 is what a group with no button checked saves.
+                if (v == 0) return;
+                const Control& first = form[codes.front().first];
+                const Control* box = form.find(first.parent);
+                const std::string what = box && box->kind == ControlKind::GroupBox && !FieldName(*box).empty()
+                                             ? FieldName(*box)
+                                             : "choice of " + FieldName(first);
+                RefuseStoredChoice(what, v);
             }};
 }
 
@@ -417,6 +532,7 @@ CaseField ItemField(CalculatorForm& form, std::string name, std::vector<std::pai
                         if (c.items[k] == item) form.setItemIndex(name, static_cast<int>(k));
                     return;
                 }
+                if (v != 0) RefuseStoredChoice(FieldName(c).empty() ? name : FieldName(c), v);
             },
             name};
 }

@@ -52,6 +52,14 @@ CaseField DateField(CalculatorForm& form, std::string name);
 // format.
 CaseField WholeNumberField(CalculatorForm& form, std::string name);
 
+// Opening a stored code that is none of a group's choices (a frequency of 3, a table of 9): the file
+// is refused with this, naming the group ("payment frequency").
+[[noreturn]] void RefuseStoredChoice(const std::string& what, double v);
+
+// Values a layout adds after its fixed ones: a file written before they were added stops before
+// them (or after any whole number of them) and opens as it did, the rest keeping what they showed.
+CaseFileTail AppendedFields(std::vector<CaseField> fields);
+
 // A value saved as 0 and ignored on opening, for a window without that input.
 CaseField UnusedCaseValue();
 

@@ -130,6 +130,10 @@ bool EnterValue(Form& form, const Entry& entry) {
         return true;
     }
     if (!form.isUsable(c)) return false;
+    // A user enters a value by going straight to its control: the one the focus rests on after the
+    // last value was left was never entered, so its field check has nothing of the user's to check.
+    // Without this, what a check says would depend on the order the values were entered in.
+    if (form.focusOnlyPassedThrough() && form.focused() != c.name) form.placeFocus(c.name);
     switch (c.kind) {
     case ControlKind::Edit:
     case ControlKind::ComboBox:
@@ -155,6 +159,32 @@ bool EnterValue(Form& form, const Entry& entry) {
     default: break;
     }
     return true;
+}
+
+void EnterAll(Form& form, const std::vector<Entry>& entries, const std::function<bool(const Entry&)>& entered) {
+    // The radio buttons first (they decide which fields are in the case, and choosing one may empty
+    // a field, as choosing a stream's unknown does), then the rest in the order given: a list item,
+    // a page or a button may act on what was entered before it.
+    std::vector<const Entry*> waiting;
+    for (const bool radio : {true, false})
+        for (const Entry& e : entries)
+            if ((form[e.name].kind == ControlKind::RadioButton) == radio) waiting.push_back(&e);
+    // Each round enters what can be entered now; a round that enters nothing leaves only values
+    // that no other value makes reachable.
+    while (!waiting.empty()) {
+        std::vector<const Entry*> later;
+        for (const Entry* e : waiting) {
+            if (form.closed()) return;
+            if (!EnterValue(form, *e)) {
+                later.push_back(e);
+                continue;
+            }
+            if (!entered(*e)) return;
+        }
+        if (later.size() == waiting.size())
+            throw EntryError("'" + later.front()->name + "' cannot be set now: it is disabled, read-only or hidden");
+        waiting = std::move(later);
+    }
 }
 
 }  // namespace arvale::form

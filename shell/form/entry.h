@@ -10,7 +10,9 @@
 // check box; 1 for a radio button or a button (clicks it); an ISO date (2016-01-31) for a date
 // picker; the page number (0 = first), name or caption for tabbed pages.
 
+#include <functional>
 #include <stdexcept>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -44,6 +46,14 @@ Entry CheckEntry(Form& form, std::string_view name, const std::string& value);
 // read-only, or hidden by the values entered before it); throws EntryError for a radio button asked
 // to be switched off.
 bool EnterValue(Form& form, const Entry& entry);
+
+// Enters every value once, as a user would fill the window in: the radio buttons first, then the
+// rest in the order given, and a value whose control cannot be
+// reached yet (the second age before the number of lives that enables it) waits until the others
+// are in, so the order the values come in does not change what is entered. `entered` runs after each
+// value and returns false to stop there. Throws EntryError naming a value whose control never became
+// reachable.
+void EnterAll(Form& form, const std::vector<Entry>& entries, const std::function<bool(const Entry&)>& entered);
 
 // Whether a control holds a result (a read-only answer field) or takes input, as the command line
 // lists them. A solvable field is both.

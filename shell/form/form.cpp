@@ -232,7 +232,9 @@ Control* Form::fieldOf(const ConvertError& fault) {
     // The text of a control the user cannot reach now (a hidden field) is no field to point at.
     for (const auto& c : controls_)
         if (fault.cameFrom(c->text)) return input(*c) ? c.get() : nullptr;
-    // Read from a copy: the field that holds the same text, the focused one before the others.
+    // Read from a copy: the field that holds the same text, the one being left (its Exit handler
+    // read it) or else the focused one before the others.
+    if (Control* f = find(exiting_); f && input(*f) && f->text == fault.text()) return f;
     if (Control* f = find(focus_); f && input(*f) && f->text == fault.text()) return f;
     for (const auto& c : controls_)
         if (input(*c) && c->text == fault.text()) return c.get();
@@ -355,8 +357,11 @@ std::string Form::nextInTabOrder(std::string_view from) const {
 }
 
 void Form::moveFocus(const std::string& target, bool byUser) {
-    (void)byUser;
-    if (focus_ == target) return;
+    if (focus_ == target) {
+        if (byUser) passedThrough_.clear();  // the user acts on the control the focus rests on
+        return;
+    }
+    passedThrough_.clear();
     if (!exiting_.empty()) {
         // A control's Exit handler is choosing where the focus goes (usually back to itself).
         focus_ = target;
@@ -541,7 +546,15 @@ void Form::leave(std::string_view name) {
         if (focus_ != c.name) return;
     }
     moveFocus(nextInTabOrder(c.name), true);
+    if (focus_ != c.name) passedThrough_ = focus_;
     notify();
+}
+
+void Form::placeFocus(std::string_view name) {
+    Control* c = find(name);
+    if (!c || !c->focusable() || !isUsable(*c)) return;
+    passedThrough_.clear();
+    focus_ = c->name;
 }
 
 void Form::click(std::string_view name) {

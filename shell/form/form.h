@@ -229,6 +229,12 @@ public:
     void setItemIndex(std::string_view name, int index);  // no events
     void setFocus(std::string_view name);                 // fires the Exit handler of the control left
     const std::string& focused() const { return focus_; }
+    // Whether the focus rests where leaving a field put it (the next control in tab order), not
+    // touched since: a value entered elsewhere next moves straight there (placeFocus), so a control
+    // the focus only passed over never runs its field check on a value nobody entered.
+    bool focusOnlyPassedThrough() const { return !focus_.empty() && focus_ == passedThrough_; }
+    // The focus goes to the control as a click straight into it from nowhere: no Exit handler runs.
+    void placeFocus(std::string_view name);
     std::string checkedIn(std::string_view radioGroupOrParent) const;  // name of the checked radio button
 
     // ---- user actions ----
@@ -305,6 +311,7 @@ private:
     Services* services_ = nullptr;
     std::string focus_;
     std::string exiting_;  // control whose Exit handler is running
+    std::string passedThrough_;  // where the last leave() put the focus, until it moves or is used
     std::string pointAt_;  // the field a fault's message is about, pointed at once the fault is reported
     int depth_ = 0;
     bool closed_ = false;

@@ -80,7 +80,11 @@ CaseField MortalityGroup::caseField() {
     return {[this] { return static_cast<double>(selectedTableCode()); },
             [this](double v) {
                 for (const TableButton& b : buttons())
-                    if (v == b.code) checkTableForCode(b.code);
+                    if (v == b.code) {
+                        checkTableForCode(b.code);
+                        return;
+                    }
+                if (v != 0) RefuseStoredChoice("mortality table", v);
             }};
 }
 
@@ -167,7 +171,8 @@ CaseField FrequencyButtons::caseField() {
     return {[this] { return static_cast<double>(m_); },
             [this](double v) {
                 for (const Frequency& f : kFrequencies)
-                    if (v == f.m) checkForM(f.m);
+                    if (v == f.m && checkForM(f.m)) return;
+                if (v != 0) RefuseStoredChoice("payment frequency", v);
             }};
 }
 
@@ -216,7 +221,8 @@ CaseField FrequencyList::caseField() {
     return {[this] { return static_cast<double>(m()); },
             [this](double v) {
                 for (const Frequency& f : kFrequencies)
-                    if (v == f.m) selectForM(f.m);
+                    if (v == f.m && selectForM(f.m)) return;
+                if (v != 0) RefuseStoredChoice("payment frequency", v);
             }};
 }
 

@@ -65,7 +65,7 @@ void RateGroup::add(RateGroupOptions options) {
     addControls();
     wireHandlers();
     // A case file's rate meets the bounds before the window takes any of its values.
-    form_.checkOpenedValue(kRate, rates::IsStoredRate, rates::kImproperRateMessage);
+    form_.checkOpenedValue(kRate, rates::IsStoredRate, kImproperRateExplained);
     added_ = true;
 }
 

@@ -9,6 +9,7 @@
 #include "core/numbers.h"
 #include "core/real48.h"
 #include "run_cli.h"
+#include "shell/form/rate_group.h"
 
 namespace {
 
@@ -132,9 +133,9 @@ TEST_F(FilesCli, CaseFilesWithImpossibleValuesAreRefusedWhole) {
         double stored;
         std::string error;
     } cases[] = {
-        {1, 1e308, "error: Improper Section 7520 rate\n"},
-        {1, 1e-320, "error: Improper Section 7520 rate\n"},
-        {1, -1, "error: Improper Section 7520 rate\n"},
+        {1, 1e308, std::string("error: ") + arvale::form::kImproperRateExplained + "\n"},
+        {1, 1e-320, std::string("error: ") + arvale::form::kImproperRateExplained + "\n"},
+        {1, -1, std::string("error: ") + arvale::form::kImproperRateExplained + "\n"},
         {2, 2.5, "error: '2.5' is not a valid integer value (number of lives)\n"},
     };
     for (const Case& c : cases) {

@@ -84,7 +84,7 @@ TEST_F(FinanceCli, CaseFilesTravelBetweenRuns) {
     CliOutcome r = calc({"Tamortform", "principalstring=250000", "intereststring=4.25", "Termstring=15",
                          "DateTimePicker1=2016-06-30", "--save", loan});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(fs::file_size(loan), 7u * 6);
+    EXPECT_EQ(fs::file_size(loan), 8u * 6);  // seven values, then the unknown solved for
     // Opened without naming the window, then solved for the term instead.
     r = calc({"--open", loan, "termbutton=1", "--json"});
     EXPECT_EQ(r.status, 0) << r.err;

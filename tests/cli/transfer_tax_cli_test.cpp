@@ -96,7 +96,7 @@ TEST_F(TransferTaxCli, NetNetGiftSavedAndOpened) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "liability\t$19,060\n")) << r.out;
     EXPECT_TRUE(Has(r.out, "nettaxnet\t$780,268\n")) << r.out;
-    EXPECT_EQ(fs::file_size(file), 8u * 8);
+    EXPECT_EQ(fs::file_size(file), 9u * 8);  // eight values, then the mortality table
     r = calc({"--open", file, "agestring=40"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(Has(r.out, "liability\t$19,060\n")) << r.out;

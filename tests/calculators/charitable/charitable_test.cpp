@@ -368,12 +368,14 @@ TEST_F(AnnuityTrust, CaseFileOf19SixByteValuesRoundTrips) {
     const Texts saved = results();
     const fs::path file = dir / "case.qv7";
     w().saveCaseFileAt(file.string());
-    ASSERT_EQ(fs::file_size(file), 19u * 6);
+    // The 19 values, then the timing (1, the beginning of each period).
+    ASSERT_EQ(fs::file_size(file), 20u * 6);
     std::ifstream in(file, std::ios::binary);
-    unsigned char bytes[19 * 6];
+    unsigned char bytes[20 * 6];
     in.read(reinterpret_cast<char*>(bytes), sizeof bytes);
     std::vector<double> values;
-    for (int k = 0; k < 19; ++k) values.push_back(arvale::DecodeReal48(bytes + 6 * k));
+    for (int k = 0; k < 20; ++k) values.push_back(arvale::DecodeReal48(bytes + 6 * k));
+    EXPECT_EQ(values[19], 1);
     EXPECT_EQ(values[0], 99);
     EXPECT_EQ(values[3], 2);
     EXPECT_EQ(values[4], 70);
@@ -383,7 +385,7 @@ TEST_F(AnnuityTrust, CaseFileOf19SixByteValuesRoundTrips) {
     EXPECT_EQ(values[17], 2);
     EXPECT_EQ(values[18], 2);
 
-    // A new window opens it; the timing is not stored and stays as that window has it.
+    // A new window opens it with everything as saved, the timing too.
     open("Tformcrat");
     ASSERT_TRUE(w().openCaseFileAt(file.string()));
     EXPECT_EQ(texts({"interestrate", "termstring", "numberoflivesstring", "agestring1", "agestring2", "freqbox",
@@ -391,12 +393,15 @@ TEST_F(AnnuityTrust, CaseFileOf19SixByteValuesRoundTrips) {
               (Texts{"2.2", "15", "2", "70", "68", "Weekly", "$250,000.00", "$12,500.50"}));
     EXPECT_TRUE(w()["combobutton"].checked);
     EXPECT_TRUE(w()["Table90CMbutton"].checked);
-    EXPECT_TRUE(w()["payatendbutton"].checked);
+    EXPECT_TRUE(w()["payatbeginningbutton"].checked);
     EXPECT_TRUE(w()["agestring2"].enabled);
     EXPECT_TRUE(w().resultsCurrent());
-    w().click("payatbeginningbutton");
-    w().click("calcbutton");
     EXPECT_EQ(results(), saved);
+    // An older file of 19 values leaves the timing as the window shows it.
+    w().click("payatendbutton");
+    const std::string older = writeCase("older.qv7", std::vector<double>(values.begin(), values.begin() + 19), true);
+    ASSERT_TRUE(w().openCaseFileAt(older));
+    EXPECT_TRUE(w()["payatendbutton"].checked);
 
     // A unitrust file is refused and changes nothing.
     expectCaseFileRefused(6);

@@ -483,7 +483,7 @@ TEST_F(AmortizationWindow, CaseFilesHoldTheLoanAndItsDateAsSixByteReals) {
     EXPECT_EQ(messages(), Texts{});
     // 31 January 2016 is day 42,400 from 30 December 1899.
     const std::string expected =
-        arvale::test::FileBytes(writeCase("expected", {212, 100000, 6, 30, 599.55, 12, 42400}, true));
+        arvale::test::FileBytes(writeCase("expected", {212, 100000, 6, 30, 599.55, 12, 42400, 4}, true));
     EXPECT_EQ(arvale::test::FileBytes(path), expected);
     EXPECT_EQ(services.dialogs.back().filter, "Amortization|*.amt");
 

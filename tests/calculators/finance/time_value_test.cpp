@@ -162,8 +162,10 @@ TEST_F(SingleSumWindow, CaseFilesKeepEverythingButTheFutureValue) {
     const std::string path = (dir / "sum.tv1").string();
     saveCase(w(), path);
     EXPECT_EQ(services.dialogs.back().filter, "Time Value Sum Certain|*.tv1");
-    EXPECT_EQ(arvale::test::FileBytes(path),
-              arvale::test::FileBytes(writeCase("expected", {2473, 5, 1000, 10, 12}, true)));
+    // The five values, then the unknown (3, the future value) and the future value.
+    EXPECT_EQ(arvale::test::FileBytes(path).substr(0, 6 * 6),
+              arvale::test::FileBytes(writeCase("expected", {2473, 5, 1000, 10, 12, 3}, true)));
+    EXPECT_EQ(arvale::test::FileBytes(path).size(), 7u * 6);
 
     auto& opened = open("TTimeValue");
     openCase(opened, path);
@@ -172,17 +174,18 @@ TEST_F(SingleSumWindow, CaseFilesKeepEverythingButTheFutureValue) {
     EXPECT_EQ(figures(opened), (Texts{"$1,000.00", "5.000", "$1,647.01", "10"}));
     EXPECT_TRUE(opened.resultsCurrent());
 
-    // Solving for the present value after opening uses the future value already in the window; a
-    // window that shows none says so.
+    // An older file holds neither the unknown nor the future value: solving for the present value
+    // after opening one uses the future value already in the window; a window that shows none says so.
+    const std::string older = writeCase("older.tv1", {2473, 5, 1000, 10, 12}, true);
     auto& other = open("TTimeValue");
     other.click("PVButton");
-    openCase(other, path);
+    openCase(other, older);
     EXPECT_EQ(messages(), Texts{"Enter the future value."});
     EXPECT_FALSE(other.resultsCurrent());
     solve("FVButton",
           {{"presentvaluestring", "1000"}, {"intereststring", "5"}, {"termstring", "10"}, {"freqbox", "Monthly"}});
     other.click("PVButton");
-    openCase(other, path);
+    openCase(other, older);
     EXPECT_EQ(messages(), Texts{});
     EXPECT_EQ(other["presentvaluestring"].text, "$1,000.00");
     EXPECT_EQ(other["futurevaluestring"].text, "$1,647.01");

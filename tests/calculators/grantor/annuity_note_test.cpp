@@ -206,8 +206,9 @@ TEST_F(ScinWindow, PremiumsOfTheThreeNotes) {
 TEST_F(ScinWindow, ChecksCaseFileAndReport) {
     CalculatorForm& win = open("Tformscin");
     enter({{"table2000cmbutton", "1"}, {"agestring", "65"}, {"termstring", "30"}});
+    // A warning, which lets the focus go on: the case still calculates.
     EXPECT_EQ(messages(), Texts{"Trust term must be less than grantor's life expectancy!"});
-    EXPECT_EQ(win.focused(), "termstring");
+    EXPECT_EQ(win.focused(), "principalstring");
     win.type("termstring", "10");
     ASSERT_TRUE(calculate({{"interestrate", "6.0"}, {"noterate", "6.0"}, {"principalstring", "1000000"},
                            {"basisstring", "1000000"}}));
@@ -218,7 +219,7 @@ TEST_F(ScinWindow, ChecksCaseFileAndReport) {
     EXPECT_EQ(arvale::test::FileBytes(saved),
               arvale::test::FileBytes(writeCase("expected.qvn", {101, 6, 65, 6, 10, 1000000, 1000000, 1, 1}, true)));
     CalculatorForm& reopened = openedCase("Tformscin", saved);
-    EXPECT_EQ(reopened["noterate"].text, "6.0");
+    EXPECT_EQ(reopened["noterate"].text, "6");  // as stored, not cut to one decimal
     EXPECT_EQ(reopened["termstring"].text, "10");
     EXPECT_TRUE(reopened.resultsCurrent());
 

@@ -232,15 +232,16 @@ TEST_F(QprtWindow, LivesChecksCaseFileAndReport) {
     EXPECT_EQ(text("retainedvalue"), "$500,000");
     EXPECT_EQ(text("AnnuityPayablestring"), "$1,022,077");
 
-    // Six 6-byte values; the number of lives is not among them.
+    // Six 6-byte values, then the number of lives and the second age.
     const std::string saved = (dir / "case.qvg").string();
     saveCase(win, saved);
     EXPECT_EQ(arvale::test::FileBytes(saved),
-              arvale::test::FileBytes(writeCase("expected.qvg", {2001, 2.2, 109, 1, 500000, 1}, true)));
+              arvale::test::FileBytes(writeCase("expected.qvg", {2001, 2.2, 109, 1, 500000, 1, 1, 0}, true)));
+    // An older file of six values leaves the lives as the window shows them.
     CalculatorForm& two = open("TQform");
     enter(two, "numberoflivesstring", "2");
     enter(two, "agestring2", "60");
-    openCase(two, saved);
+    openCase(two, writeCase("older.qvg", {2001, 2.2, 109, 1, 500000, 1}, true));
     EXPECT_EQ(two["numberoflivesstring"].text, "2");
     EXPECT_EQ(two["interestrate"].text, "2.2");
     EXPECT_NE(two["Giftstring"].text, "0");  // computed for two lives, the second aged 60

@@ -214,6 +214,14 @@ TEST_F(InclusionWindow, KindsChecksCaseFileAndReports) {
                                  "3/1/2016", "9/1/2016"})
             EXPECT_TRUE(arvale::test::Contains(page, text)) << text;
     }
+    // The oldest 6-byte files hold only the first 8 values (an annuity trust): they open, the rest as
+    // the window shows it.
+    std::vector<double> eight(values.begin(), values.begin() + 8);
+    eight[4] = static_cast<double>(arvale::calculators::RetainedInterest::Annuity);
+    CalculatorForm& oldest = openedCase("Tform8", writeCase("oldest.inc", eight, true));
+    EXPECT_TRUE(oldest["annuitybutton"].checked);
+    EXPECT_EQ(oldest["freqbox"].text, "Quarterly");
+    EXPECT_EQ(oldest.amount("annuity_amount_text"), 60000);
     openCase(win, writeCase("other.inc", {1946, 6}, false));
     EXPECT_EQ(messages(), Texts{"Wrong input for term of years factors"});
 }

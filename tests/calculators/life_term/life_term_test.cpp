@@ -306,11 +306,12 @@ TEST_F(Window, CalculateRefusesLivesOrAgesThatEscapedTheFieldChecks) {
         const std::string file = writeCase(
             "bad.qv2",
             {100, 2.2, std::stod(c.values[0]), std::stod(c.values[1]), 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1}, false);
+        const std::string before = w[c.focus].text;
         openCase(w, file);
         const Strings messages = services.takeMessages();
         ASSERT_FALSE(messages.empty()) << c.message;
         EXPECT_EQ(messages.back(), c.message);
-        EXPECT_EQ(w.focused(), c.focus) << c.message;
+        EXPECT_EQ(w[c.focus].text, before) << c.message;  // refused before any field changed
         EXPECT_FALSE(w.resultsCurrent()) << c.message;
         for (const char* r : kLifeResults) EXPECT_EQ(w[r].text, "") << c.message;
     }

@@ -74,9 +74,10 @@ TEST_F(ContingentValues, PureEndowmentAgeChecks) {
              {110, 111, "Maximum Age = 109!", "agexstring"},
              {-1, 10, "Must be greater than zero!", "agexstring"}}) {
         CalculatorForm& fresh = open("Tform13");
+        const std::string before = fresh[focus].text;
         openCase(fresh, writeCase("bad.qvo", {7, 2.2, x, y, 5}, true));
         EXPECT_EQ(messages(), Texts{message});
-        EXPECT_EQ(fresh.focused(), focus);
+        EXPECT_EQ(fresh[focus].text, before);  // refused before any field changed
         EXPECT_FALSE(fresh.resultsCurrent());
     }
 }

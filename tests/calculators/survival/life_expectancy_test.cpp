@@ -202,16 +202,16 @@ TEST_F(LifeExpectancy, ClearRestoresTheStartAndACaseReopensAsSaved) {
     EXPECT_TRUE(opened["mortality72button"].checked);
     EXPECT_EQ(opened[kResult].text, "19.96");
 
-    // A stored second age that is no whole number does not stop the opening half-way: Calculate says it.
+    // A stored second age that its field could not hold refuses the file, before any field changes.
     CalculatorForm& odd = open("Tform10");
     enter(odd, "jointbutton", "1");
     enter(odd, "agestring2", "abc");
     messages();
     openCase(odd, writeCase("odd.qvl", {4, 2, 65, 60.5, 2}, true));
-    EXPECT_EQ(messages(), Texts{"'60.5' is not a valid integer value (ages)"});
+    EXPECT_EQ(messages(), Texts{"This case holds '60.5' for the ages, longer than the field allows (3 characters)."});
     EXPECT_TRUE(odd["jointbutton"].checked);
-    EXPECT_TRUE(odd["table90cmbutton"].checked);
-    EXPECT_EQ(odd["agestring1"].text, "65");
+    EXPECT_FALSE(odd["table90cmbutton"].checked);
+    EXPECT_EQ(odd["agestring2"].text, "abc");
 }
 
 }  // namespace

@@ -60,8 +60,8 @@ TEST_F(Probability, SurvivalAgeChecksOnLeavingAndOnCalculate) {
                          {"age2string", "61", ""},
                      });
 
-    // A case file can bring what leaving the fields refuses: Calculate refuses it too, a probability
-    // above 1 included.
+    // A case file can bring what leaving the fields refuses: the file is refused with the same
+    // message, before any field changes.
     struct Refusal {
         double x, y;
         const char* message;
@@ -72,9 +72,10 @@ TEST_F(Probability, SurvivalAgeChecksOnLeavingAndOnCalculate) {
                                            {-1, 60, "Minimum Age = 0!", "agestring"}};
     for (const Refusal& r : refusals) {
         CalculatorForm& fresh = open("Tform6");
+        const std::string before = fresh[r.focus].text;
         openCase(fresh, writeCase("bad.qvm", {17, r.x, r.y, 1}, true));
         EXPECT_EQ(messages(), Texts{r.message});
-        EXPECT_EQ(fresh.focused(), r.focus);
+        EXPECT_EQ(fresh[r.focus].text, before);
         EXPECT_FALSE(fresh.resultsCurrent());
     }
 }
@@ -155,9 +156,10 @@ TEST_F(Probability, XSurvivesYAgesAreReadAtEachChangeAndChecked) {
     EXPECT_EQ(w.focused(), "age_x_string");
 
     CalculatorForm& opened = open("Tform20");
+    const Texts before = arvale::test::FieldTexts(opened, {"age_x_string", "age_y_string"});
     openCase(opened, writeCase("bad.pxy", {1600, 60, -3, 5}, true));
     EXPECT_EQ(messages(), Texts{"Maximum Age = 109!"});
-    EXPECT_EQ(opened.focused(), "age_y_string");
+    EXPECT_EQ(arvale::test::FieldTexts(opened, {"age_x_string", "age_y_string"}), before);
 }
 
 }  // namespace

@@ -269,10 +269,12 @@ TEST_F(GiftWindows, NetNetGiftRefusalsFocusAndCaseFile) {
     const fs::path file = dir / "case.ne2";
     saveCase(w(), file.string());
     const std::string bytes = arvale::test::FileBytes(file);
-    ASSERT_EQ(bytes.size(), 8u * 8);
+    // Eight values, then the mortality table (5, the current table chosen at creation).
+    ASSERT_EQ(bytes.size(), 9u * 8);
     EXPECT_EQ(arvale::DecodeDouble(reinterpret_cast<const unsigned char*>(bytes.data())), 2016);
     EXPECT_EQ(arvale::DecodeDouble(reinterpret_cast<const unsigned char*>(bytes.data()) + 6 * 8), 70);
     EXPECT_EQ(arvale::DecodeDouble(reinterpret_cast<const unsigned char*>(bytes.data()) + 7 * 8), 0.02);
+    EXPECT_EQ(arvale::DecodeDouble(reinterpret_cast<const unsigned char*>(bytes.data()) + 8 * 8), 5);
     const std::string liability = text("liability");
 
     open("Tnetnetform");
@@ -292,7 +294,7 @@ TEST_F(GiftWindows, NetNetGiftRefusalsFocusAndCaseFile) {
     arvale::test::WriteCaseFile(bad, {2016, 2013, 8000000, 0, 0, 0, 70, 0.5}, false);
     enter({{"taxable_gift", "9000000"}});
     openCase(w(), bad.string());
-    EXPECT_EQ(messages(), Texts{"Improper Section 7520 rate"});
+    EXPECT_EQ(messages(), Texts{arvale::form::kImproperRateExplained});
     EXPECT_EQ(text("interestrate"), "2.0");
     EXPECT_EQ(text("taxable_gift"), "$9,000,000.00");
 

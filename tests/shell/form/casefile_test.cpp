@@ -256,17 +256,16 @@ TEST_F(CaseFileTest, DialogsStartWithTheLayoutsNames) {
     }
 }
 
-TEST_F(CaseFileTest, CodesMatchingNoButtonLeaveTheirGroup) {
+TEST_F(CaseFileTest, CodesMatchingNoButtonRefuseTheFile) {
     filled();  // quarterly, Table 90CM, beginning of period
     WriteBytes(path("odd.qv2"), Encode(Case(3.0, 1, {40}, 3, 7, 10, 5), false));
     ASSERT_TRUE(open(path("odd.qv2")));
-    EXPECT_TRUE(messages().empty());
-    EXPECT_EQ(form["interestrate"].text, "3");
+    EXPECT_EQ(messages(), std::vector<std::string>{
+                              "This case file holds 3 as the payment frequency, which is none of its choices."});
     EXPECT_TRUE(form["quarterlybutton"].checked);
     EXPECT_EQ(form.frequency.m(), 4);
     EXPECT_TRUE(form["table90cmbutton"].checked);
     EXPECT_TRUE(form["payatbeginningbutton"].checked);
-    EXPECT_TRUE(form.resultsCurrent());
 }
 
 TEST_F(CaseFileTest, CancelledDialogsWriteAndReadNothing) {

@@ -691,7 +691,7 @@ TEST_F(RateGroupTest, CaseFileWithAnImpossibleRateIsRefusedBeforeAnythingChanges
         w->type("interestrate", "4.4");
         w->type("termlength", "5");
         EXPECT_FALSE(w->openCaseFileAt(file.string()));
-        EXPECT_EQ(services.takeMessages(), std::vector<std::string>{"Improper Section 7520 rate"});
+        EXPECT_EQ(services.takeMessages(), std::vector<std::string>{kImproperRateExplained});
         EXPECT_EQ((*w)["interestrate"].text, "4.4");
         EXPECT_EQ((*w)["termlength"].text, "5");
     }
