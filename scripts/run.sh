@@ -26,4 +26,13 @@ else
   echo "The rate server at $base does not answer; the program uses the rate history it carries."
 fi
 
+# Every calculator in the browser too, for this machine (see arvale-web(1) to serve an office).
+web_port="${ARVALE_WEB_PORT:-8530}"
+if (exec 3<>"/dev/tcp/127.0.0.1/$web_port") 2>/dev/null; then
+  echo "Arvale in the browser already answers at http://127.0.0.1:$web_port/"
+else
+  nohup build/web/arvale-web --port "$web_port" --data "$root/data" >build/arvale-web.out 2>&1 &
+  echo "Arvale in the browser: http://127.0.0.1:$web_port/ (log: build/arvale-web.out)"
+fi
+
 exec build/app/arvale "$@"
