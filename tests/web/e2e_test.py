@@ -143,10 +143,10 @@ class Web:
             if kind == "radio" or (value == "1") != e.is_selected():
                 e.click()
         elif kind == "date":
-            e.click()
-            self.wait_idle()
+            # Typed as written, month first (focusing the field puts the caret on the month).
             y, m, d = value.split("-")
             e.send_keys(m + d + y)
+            e.send_keys(Keys.TAB)
         elif e.get_attribute("class") == "pages":
             tabs = e.find_elements(By.CSS_SELECTOR, "[role=tab]")
             tabs[int(value)].click()

@@ -47,7 +47,7 @@
   // ---- talking to the server ----
 
   let token = sessionStorage.getItem('arvale-token') || '';
-  let pending = 0;
+  let pending = 1;  // the page itself, until its first answer is shown
   function busy(delta) {
     pending += delta;
     document.body.dataset.busy = String(pending);
@@ -101,9 +101,9 @@
       $('msgtitle').textContent = KIND_TITLE[kind] || 'Message';
       $('msgtext').textContent = text;
       const ok = $('msgok');
-      const done = () => { box.removeEventListener('close', done); if (box.open) box.close(); resolve(); };
+      const done = () => { ok.onclick = null; box.oncancel = null; box.close(); resolve(); };
       ok.onclick = done;
-      box.addEventListener('close', done);
+      box.oncancel = (e) => { e.preventDefault(); done(); };  // Escape answers OK, as the desktop's box does
       box.showModal();
       ok.focus();
     });
@@ -156,7 +156,11 @@
   // The typing not yet sent goes first: the window sees the field's text before anything else.
   function withTyping(acts) {
     const typed = [];
-    for (const [n, t] of win.dirty) typed.push({ a: 'type', n, t });
+    for (const [n, t] of win.dirty) {
+      const v = viewOf(n);
+      if (v && v.c.k === 'date') { if (/^\d{4}-\d\d-\d\d$/.test(t)) typed.push({ a: 'date', n, d: t }); }
+      else typed.push({ a: 'type', n, t });
+    }
     win.dirty.clear();
     return typed.concat(acts);
   }
@@ -515,8 +519,11 @@
     const c = v.c;
     const input = v.input;
     if (c.k === 'date') {
+      // A date reaches the window once complete, when the field is left (Tab, Enter, a click
+      // elsewhere), as typed text does; a day picked from the calendar arrives at once.
+      input.addEventListener('input', () => { win.dirty.set(c.n, input.value); });
       input.addEventListener('change', () => {
-        if (/^\d{4}-\d\d-\d\d$/.test(input.value)) send([{ a: 'date', n: c.n, d: input.value }]);
+        if (document.activeElement !== input && win.dirty.has(c.n)) send([]);
       });
     } else {
       input.addEventListener('input', (e) => {
@@ -595,7 +602,11 @@
           v.input.style.backgroundColor = c.bg;
           break;
         }
-        case 'date': v.input.min = c.min; v.input.max = c.max; if (v.input.value !== c.d) v.input.value = c.d; break;
+        case 'date':
+          v.input.min = c.min;
+          v.input.max = c.max;
+          if ((restore || !win.dirty.has(c.n)) && v.input.value !== c.d) v.input.value = c.d;
+          break;
         case 'radio': case 'check': v.input.checked = c.chk; break;
         case 'button': if (!c.tb && v.input.textContent !== plain(c.c)) putCaption(v.input, c.c); break;
         case 'label': if (v.root.textContent !== plain(c.c)) putCaption(v.root, c.c); v.root.style.color = c.fg; break;

@@ -1,5 +1,6 @@
 # Writes OUT: a C++ table of the files in FILES (a list of "address=path" pairs) as bytes, so the
-# program serves its pages without reading any file at run time.
+# program serves its pages without reading any file at run time. FILES comes separated by "|".
+string(REPLACE "|" ";" FILES "${FILES}")
 set(body "")
 set(table "")
 set(i 0)
