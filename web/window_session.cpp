@@ -275,7 +275,7 @@ void WriteChart(std::ostringstream& o, const report::Chart& chart) {
 
 void WriteControl(std::ostringstream& o, Form& f, const Control& c) {
     o << "{\"n\":" << Quote(c.name) << ",\"k\":\"" << KindName(c.kind) << "\",\"c\":" << Quote(c.caption)
-      << ",\"p\":" << Quote(c.parent) << ",\"vis\":" << Bool(c.visible) << ",\"use\":" << Bool(f.isUsable(c))
+      << ",\"p\":" << Quote(c.parent) << ",\"vis\":" << Bool(c.visible) << ",\"en\":" << Bool(c.enabled) << ",\"use\":" << Bool(f.isUsable(c))
       << ",\"foc\":" << Bool(c.focusable() && c.tabStop);
     if (!c.hint.empty()) o << ",\"h\":" << Quote(c.hint);
     if (c.sameRow) o << ",\"row\":true";

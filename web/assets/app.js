@@ -199,7 +199,8 @@
     notices(answer.urls || [], answer.windows || []);
     for (const m of answer.messages || []) await messageBox(m.kind, m.text);
     if (answer.closed) { location.href = '/'; return; }
-    applyFocus(answer.state);
+    const last = acts.length ? acts[acts.length - 1].a : '';
+    applyFocus(answer.state, last === 'leave' || last === 'enter' || last === 'click' || last === 'menu');
   }
 
   function pickFile(pick) {
@@ -617,7 +618,7 @@
           const current = pages && pages.pi === v.index;
           v.tab.setAttribute('aria-selected', current ? 'true' : 'false');
           v.tab.hidden = !c.vis;
-          v.tab.disabled = !c.use && !current;
+          v.tab.disabled = !c.en;
           v.root.hidden = !current || !c.vis;
           break;
         }
@@ -628,13 +629,15 @@
     }
   }
 
-  function applyFocus(state) {
+  // The focus where the window put it. A field the window moves the focus into (also back into the
+  // field being left, after its check) has its text selected, as one reached with Tab.
+  function applyFocus(state, navigated) {
     const v = viewOf(state.focus);
     if (!v || !v.input) return;
     const c = v.c;
     const moved = document.activeElement !== v.input;
     const sel = c.sel || 0;
-    const selectNow = (moved || sel > (win.lastSel.get(c.n) || 0)) && v.input.select && v.input.type === 'text';
+    const selectNow = (moved || navigated || sel > (win.lastSel.get(c.n) || 0)) && v.input.type === 'text';
     win.lastSel.set(c.n, sel);
     if (moved) {
       win.applyingFocus = true;
