@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <semaphore>
 #include <string>
 #include <thread>
 
@@ -60,7 +62,7 @@ struct Options {
     std::string dataDir = DefaultDataDir();
     std::string tokenFile;
     int clientRate = 50;  // requests a second per client address (0: no limit)
-    int threads = 4;
+    int threads = 32;
 };
 
 void PrintUsage(std::ostream& out) {
@@ -78,7 +80,8 @@ void PrintUsage(std::ostream& out) {
            "                      at least 16 characters) before it may use a calculator\n"
            "  --client-rate N     requests a second one client address may make (default 50;\n"
            "                      0 = no limit); more are answered 429\n"
-           "  --threads N         requests served at once (default 4)\n"
+           "  --threads N         connections served at once (default 32); the windows' work runs\n"
+           "                      on as many at a time as the machine has cores\n"
            "  --help              show this text\n"
            "\n"
            "Prints \"listening on http://HOST:PORT/\" once the port is bound. Stops on SIGINT or SIGTERM.\n"
@@ -261,6 +264,10 @@ int main(int argc, char** argv) {
     // The report renderer needs a graphical application object (fonts), on this thread; no display.
     if (std::getenv("QT_QPA_PLATFORM") == nullptr || *std::getenv("QT_QPA_PLATFORM") == '\0')
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtDebugMsg || type == QtInfoMsg || text.contains(QLatin1String("XDG_RUNTIME_DIR"))) return;
+        std::fprintf(stderr, "arvale-web: Qt: %s\n", text.toLocal8Bit().constData());
+    });
     int qtArgc = 1;
     char qtName[] = "arvale-web";
     char* qtArgv[] = {qtName, nullptr};
@@ -313,7 +320,10 @@ int main(int argc, char** argv) {
     server.set_read_timeout(5, 0);
     server.set_write_timeout(5, 0);
     server.set_keep_alive_max_count(1000);
-    server.set_keep_alive_timeout(5);
+    // A connection holds its thread while it is kept alive: an idle browser lets go soon.
+    server.set_keep_alive_timeout(2);
+    // The windows' work itself runs on as many requests at a time as there are cores; the others wait.
+    static std::counting_semaphore<256> work(std::clamp<int>(static_cast<int>(std::thread::hardware_concurrency()), 2, 256));
 
     ClientRate clientRate(options.clientRate);
     server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
@@ -386,7 +396,9 @@ int main(int argc, char** argv) {
         res.set_content(windowList, "application/json");
     });
     server.Post("/api/window", [&host](const httplib::Request& req, httplib::Response& res) {
+        work.acquire();
         const arvale::web::WebAnswer answer = arvale::web::HandleWindowRequest(host, req.body);
+        work.release();
         res.status = answer.status;
         res.set_content(answer.body, "application/json");
     });
