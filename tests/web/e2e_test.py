@@ -393,6 +393,9 @@ def main():
     if not shutil.which("chromedriver"):
         skip("chromedriver is not installed")
     os.makedirs(args.out, exist_ok=True)
+    for old in os.listdir(args.out):  # this run's screenshots only
+        if old.endswith(".png"):
+            os.remove(os.path.join(args.out, old))
     web = Web(os.path.abspath(args.web), os.path.abspath(args.calc), os.path.abspath(args.out))
     failed = 0
     try:

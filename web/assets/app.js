@@ -623,7 +623,10 @@
           break;
         }
         case 'grid': if (v.rev !== c.rev || restore) drawGrid(v, c); break;
-        case 'chart': if (v.rev !== c.rev) drawChart(v, c); break;
+        case 'chart':
+          if (v.rev !== c.rev) drawChart(v, c);
+          if (!c.chart || !c.chart.cats.length) v.root.hidden = true;  // nothing to draw yet
+          break;
         default: break;
       }
     }
@@ -694,7 +697,7 @@
     v.rev = c.rev;
     v.root.textContent = '';
     const ch = c.chart;
-    if (!ch || !ch.cats.length) { v.root.hidden = true; return; }
+    if (!ch || !ch.cats.length) return;
     const W = 640, H = 280, L = 90, R = 12, T = 12, B = 46;
     const s = svg('svg', { viewBox: '0 0 ' + W + ' ' + H, width: W, height: H, role: 'img', 'aria-label': ch.title || 'Chart' });
     const y = (val) => T + (H - T - B) * (1 - (val - ch.low) / ((ch.high - ch.low) || 1));
@@ -731,7 +734,6 @@
     }
     v.root.append(s);
     v.root.append(el('figcaption', null, ch.title || ''));
-    v.root.hidden = !c.vis;
   }
 
   // ---- keys of the whole page ----
