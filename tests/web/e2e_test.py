@@ -288,6 +288,9 @@ def test_loan_date_picker(web):
                ("DateTimePicker1", "2016-06-30")]
     same_as_calc(web, "Tamortform", entries)
     check(web.value("DateTimePicker1") == "2016-06-30", "the date picker shows " + web.value("DateTimePicker1"))
+    # The unknowns have no labels of their own: each is named by the radio button beside it.
+    named = web.driver.find_elements(By.CSS_SELECTOR, "input[type=text][aria-label='Payment']")
+    check(len(named) == 1 and named[0].get_attribute("name") == "paymentstring", "the payment is not named Payment")
     web.screenshot("loan")
 
 

@@ -289,6 +289,7 @@
     const lastRow = new Map();     // container rows -> its last row
     const slots = new Map();       // control name -> the row holding it (for "over")
     const pagesOf = new Map();     // pages name -> {tabs, body, pages: []}
+    const lastView = new Map();    // row -> the view placed last in it
 
     for (const c of state.controls) {
       const v = makeView(c);
@@ -317,6 +318,12 @@
         rows.append(row);
         lastRow.set(rows, row);
       }
+      // A field without a label of its own is named by the radio button or label it sits beside
+      // (a loan's unknowns).
+      const before = lastView.get(row);
+      if (FIELD_KINDS.has(c.k) && !c.c && before && (before.c.k === 'radio' || before.c.k === 'label') && before.c.c)
+        v.input.setAttribute('aria-label', plain(before.c.c));
+      lastView.set(row, v);
       row.append(v.root);
       slots.set(c.n, row);
       if (v.rows) containers.set(c.n, v.rows);
