@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/numbers.h"
+#include "app/cli/json.h"
 
 namespace arvale::web {
 
@@ -203,30 +203,6 @@ private:
 
 Json Json::Parse(std::string_view text, int maxDepth) { return JsonReader(text, maxDepth).document(); }
 
-std::string Quote(std::string_view text) {
-    std::string out = "\"";
-    for (char ch : ValidUtf8(text)) {
-        const auto byte = static_cast<unsigned char>(ch);
-        switch (ch) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '<': out += "\\u003c"; break;  // never markup, even if a page inlined it
-        default:
-            if (byte < 0x20 || byte == 0x7f) {
-                static const char hex[] = "0123456789abcdef";
-                out += "\\u00";
-                out += hex[byte >> 4];
-                out += hex[byte & 0xf];
-            } else {
-                out += ch;
-            }
-        }
-    }
-    out += '"';
-    return out;
-}
+std::string Quote(std::string_view text) { return cli::JsonString(text); }
 
 }  // namespace arvale::web

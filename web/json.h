@@ -50,7 +50,7 @@ private:
     std::map<std::string, Json> object_;
 };
 
-// `text` as a quoted JSON string (invalid UTF-8 bytes become U+FFFD).
+// `text` as a quoted JSON string (invalid UTF-8 bytes become U+FFFD), as arvale-calc --json writes it.
 std::string Quote(std::string_view text);
 
 }  // namespace arvale::web

@@ -425,10 +425,15 @@ void Apply(Form& f, WebServices& s, const Json& e, const WebLimits& limits) {
             f.setDate(c.name, *d);
         } else if (a == "page") {
             if (c.kind != ControlKind::Pages) throw BadRequest(c.name + " has no pages");
-            f.switchPage(c.name, Bounded(e["i"], "the page", 0, 100));
+            int pages = 0;
+            for (const auto& p : f.controls())
+                if (p->kind == ControlKind::Page && p->parent == c.name) ++pages;
+            f.switchPage(c.name, Bounded(e["i"], "the page", 0, pages - 1));
         } else if (a == "cell" || a == "selcell") {
             if (c.kind != ControlKind::Grid) throw BadRequest(c.name + " is no grid");
-            const int col = Bounded(e["c"], "the column", 0, 1000), row = Bounded(e["r"], "the row", 0, 100000);
+            // Within the grid as it is: a request never makes a grid grow.
+            const int col = Bounded(e["c"], "the column", 0, c.colCount() - 1);
+            const int row = Bounded(e["r"], "the row", 0, c.rowCount() - 1);
             if (a == "cell") {
                 const std::string& t = e["t"].str("the text");
                 if (t.size() > limits.maxText) throw BadRequest("too much text for one cell");

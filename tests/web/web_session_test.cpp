@@ -107,6 +107,8 @@ TEST_F(WebSession, BadRequestsAreRefusedWithAReason) {
         {R"({"w":"TForm1","act":[{"a":"type","n":"calcbutton","t":"1"}]})", 400, "takes no typing"},
         {R"({"w":"TForm1","act":[{"a":"click","n":"BitBtn1","file":{"name":"a","data":"***"}}]})", 400, "Base64"},
         {R"({"w":"TForm1","act":[{"a":"date","n":"agestring1","d":"yesterday"}]})", 400, "yyyy-mm-dd"},
+        {R"({"w":"Tlead_annuityform","act":[{"a":"page","n":"TabbedNotebook1","i":2}]})", 400, "the page out of range"},
+        {R"({"w":"TPriorgifts","act":[{"a":"cell","n":"GiftGrid","c":0,"r":100000,"t":"1"}]})", 400, "out of range"},
     };
     for (const Case& c : cases) {
         const auto answer = HandleWindowRequest(host_, c.body);
