@@ -96,7 +96,11 @@ public:
     // The browser keeps no second copy to lose: a changed case is simply replaced.
     form::SaveChanges askSaveChanges(const std::string&) override { return form::SaveChanges::Discard; }
     std::string clipboardText() override { return clipboard_; }
-    void setClipboardText(const std::string& text) override { clipboard_ = text; }
+    void setClipboardText(const std::string& text) override {
+        clipboard_ = text;
+        if (!replaying) copied = text;
+    }
+    std::optional<std::string> copied;  // what the window put on the clipboard: the browser's too
 
     std::optional<std::string> chooseOpenFile(const form::FileDialog& dialog) override {
         if (!uploadBytes) {
@@ -414,6 +418,10 @@ void Apply(Form& f, WebServices& s, const Json& e, const WebLimits& limits) {
         } else if (a == "click") {
             f.click(c.name);
         } else if (a == "dbl") {
+            // An age field pastes the clipboard: the browser's, which the page sends along.
+            const std::string& clip = e["clip"].str("the clipboard's text");
+            if (clip.size() > limits.maxText) throw BadRequest("too much text on the clipboard");
+            s.setClipboardText(clip);
             f.dblClick(c.name);
         } else if (a == "enter") {
             f.pressKey(c.name, '\r');
@@ -512,7 +520,9 @@ WebAnswer HandleWindowRequest(const WebHost& host, const std::string& requestBod
         for (std::size_t i = 0; i < services.urls.size(); ++i) o << (i ? "," : "") << Quote(services.urls[i]);
         o << "],\"windows\":[";
         for (std::size_t i = 0; i < services.windows.size(); ++i) o << (i ? "," : "") << Quote(services.windows[i]);
-        o << "],\"closed\":" << Bool(form->closed() || services.exit) << '}';
+        o << "]";
+        if (services.copied) o << ",\"clipboard\":" << Quote(*services.copied);
+        o << ",\"closed\":" << Bool(form->closed() || services.exit) << '}';
         return {200, o.str()};
     } catch (const JsonError& e) {
         return {400, ErrorJson(e.what())};

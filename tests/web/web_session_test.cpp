@@ -92,6 +92,11 @@ TEST_F(WebSession, OpenAsksForTheFileThenSaveHandsItBack) {
               (*control(saved["state"], "remainderanswerstring"))["t"].strOr("-"));
 }
 
+TEST_F(WebSession, ADoubleClickedAgePastesTheBrowsersClipboard) {
+    const Json pasted = ask(R"({"w":"TForm1","act":[{"a":"dbl","n":"agestring1","clip":"72"}]})");
+    EXPECT_EQ((*control(pasted["state"], "agestring1"))["t"].strOr(""), "72");
+}
+
 TEST_F(WebSession, BadRequestsAreRefusedWithAReason) {
     struct Case {
         std::string body;

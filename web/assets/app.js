@@ -197,6 +197,8 @@
     for (const d of answer.downloads || []) download(d);
     for (const ctx of answer.help || []) showHelp(ctx);
     notices(answer.urls || [], answer.windows || []);
+    if (typeof answer.clipboard === 'string' && navigator.clipboard && navigator.clipboard.writeText)
+      navigator.clipboard.writeText(answer.clipboard).catch(() => {});
     for (const m of answer.messages || []) await messageBox(m.kind, m.text);
     if (answer.closed) { location.href = '/'; return; }
     const last = acts.length ? acts[acts.length - 1].a : '';
@@ -541,7 +543,12 @@
         }
         win.dirty.set(c.n, input.value);
       });
-      input.addEventListener('dblclick', () => send([{ a: 'dbl', n: c.n }]));
+      // A double-click pastes what the browser's clipboard holds where the window says so (age
+      // fields); without a clipboard to read, nothing is sent.
+      input.addEventListener('dblclick', () => {
+        if (!navigator.clipboard || !navigator.clipboard.readText) return;
+        navigator.clipboard.readText().then((clip) => { if (clip) send([{ a: 'dbl', n: c.n, clip }]); }, () => {});
+      });
     }
     wireFocus(v);
   }
