@@ -346,7 +346,12 @@ def test_report_pdf(web):
     web.fill(LIFE)
     web.enter("calcbutton", "1")
     before = set(os.listdir(web.downloads))
-    shown = web.enter("BitBtn3", "1")
+    # Through the window's File menu, enabled by the calculation.
+    web.driver.find_element(By.XPATH, "//nav[@class='menubar']//summary[normalize-space()='File']").click()
+    item = web.element("Print1")
+    check(item.is_enabled(), "File > Preview and Print is still disabled after Calculate")
+    item.click()
+    shown = web.messages()
     check(shown == [], "the report showed %r" % shown)
     pdf = web.downloaded(".pdf", before, timeout=60)
     with open(pdf, "rb") as f:

@@ -589,6 +589,14 @@
     document.title = state.title + (state.modified ? ' *' : '') + ' \u2014 Arvale';
     $('wintitle').textContent = state.title + (state.modified ? ' *' : '');
     const byName = new Map(state.controls.map((c) => [c.n, c]));
+    const menuItems = (items) => {
+      for (const m of items || []) {
+        const b = NAME.test(m.n) ? document.querySelector('[data-menu="' + m.n + '"]') : null;
+        if (b) { b.disabled = !m.en; b.hidden = !m.vis; }
+        menuItems(m.items);
+      }
+    };
+    menuItems(state.menu);
     for (const c of state.controls) {
       const v = viewOf(c.n);
       if (!v) continue;
