@@ -76,7 +76,7 @@ private:
 
 class WebServices final : public form::Services {
 public:
-    WebServices(const WebHost& host, std::filesystem::path folder) : host_(host), folder_(std::move(folder)) {}
+    explicit WebServices(const WebHost& host) : host_(host) {}
 
     bool replaying = true;
     std::optional<std::string> uploadName, uploadBytes;  // the case file the current action brings
@@ -111,7 +111,7 @@ public:
             return std::nullopt;
         }
         const std::string ext = dialog.defaultExt.empty() ? "case" : dialog.defaultExt;
-        const std::filesystem::path path = folder_ / ("in-" + std::to_string(++uploads)) /
+        const std::filesystem::path path = folder() / ("in-" + std::to_string(++uploads)) /
                                            SafeFileName(*uploadName, "case." + ext);
         std::filesystem::create_directories(path.parent_path());
         std::ofstream out(path, std::ios::binary);
@@ -127,7 +127,7 @@ public:
         std::string name = SafeFileName(dialog.proposedName, "");
         if (name.empty() || name.find('*') != std::string::npos) name = "case." + ext;
         if (name.find('.') == std::string::npos) name += "." + ext;
-        const std::filesystem::path dir = folder_ / ("out-" + std::to_string(saves.size() + 1));
+        const std::filesystem::path dir = folder() / ("out-" + std::to_string(++outputs));
         std::filesystem::create_directories(dir);
         const std::filesystem::path path = dir / name;
         if (!replaying) saves.push_back(path);
@@ -174,8 +174,15 @@ public:
     }
 
 private:
+    // The request's own folder, made when a case file is first opened or saved.
+    const std::filesystem::path& folder() {
+        if (!folder_) folder_.emplace(host_.tempRoot);
+        return folder_->path();
+    }
+
     const WebHost& host_;
-    std::filesystem::path folder_;
+    std::optional<TempFolder> folder_;
+    int outputs = 0;
     std::string clipboard_;
 };
 
@@ -475,8 +482,7 @@ WebAnswer HandleWindowRequest(const WebHost& host, const std::string& requestBod
         if (log.items().size() + act.items().size() > host.limits.maxEvents)
             return {413, ErrorJson("This window has had too many changes to replay; open it again, or save the case and open the file.")};
 
-        TempFolder folder(host.tempRoot);
-        WebServices services(host, folder.path());
+        WebServices services(host);
         services.replaying = !log.items().empty() || !act.items().empty();
         std::unique_ptr<Form> form = form::CreateWindow(wc->className, services);
         form->activate();
