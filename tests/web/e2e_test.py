@@ -304,6 +304,12 @@ def test_field_check_on_leaving(web):
     web.element("agestring1").send_keys("65", Keys.ENTER)
     check(web.messages() == [], "an age of 65 was refused")
     check(web.focused_name() != "agestring1", "Enter left the focus in the age")
+    # Shift+Tab goes back in the window's own order.
+    web.element("agestring1").click()
+    web.wait_idle()
+    web.element("agestring1").send_keys(Keys.SHIFT, Keys.TAB)
+    web.wait_idle()
+    check(web.focused_name() == "numberoflivesstring", "Shift+Tab from the age went to %r" % web.focused_name())
     web.element("interestrate").click()
     web.wait_idle()
     web.element("interestrate").send_keys(Keys.F1)
