@@ -767,6 +767,10 @@
     }
   });
   $('helpclose').addEventListener('click', () => { $('helppane').hidden = true; });
+  // Leaving a window whose opened case has changed asks first, as closing it on the desktop does.
+  window.addEventListener('beforeunload', (e) => {
+    if (win.state && win.state.modified) { e.preventDefault(); e.returnValue = ''; }
+  });
 
   async function windowPage(cls) {
     win.cls = cls;
