@@ -14,6 +14,7 @@ packages=(
   fonts-liberation poppler-utils
   python3-numpy
   xvfb xauth
+  chromium chromium-driver python3-selenium
   clang libclang-rt-14-dev
   dpkg-dev file desktop-file-utils appstream groff-base
 )

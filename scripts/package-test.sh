@@ -28,6 +28,7 @@ for path in usr/bin/arvale usr/bin/arvale-calc usr/bin/arvale-rated \
     usr/share/icons/hicolor/256x256/apps/arvale.png \
     usr/share/man/man1/arvale-calc.1 usr/share/man/man1/arvale-rated.1 \
     usr/lib/systemd/system/arvale-rated.service usr/share/doc/arvale/copyright \
+    usr/bin/arvale-web usr/share/man/man1/arvale-web.1 usr/lib/systemd/system/arvale-web.service \
     usr/share/doc/arvale/arvale-calc.md; do
   grep -q " \./$path\$" <<<"$contents" || fail "$path is missing from the package"
 done
@@ -71,6 +72,14 @@ ARVALE_RATE_SERVER="$base" "$unpacked/bin/arvale-calc" TForm1 choosemonth=1 Mont
 grep -q "built-in rate history" "$scratch/calc.err" && fail "the unpacked server did not answer: $(cat "$scratch/calc.err")"
 grep -q "7520Rates/12016.rate 200" "$scratch/rated.err" || fail "the unpacked server was not asked"
 kill "$server"; wait "$server" 2>/dev/null || true; server=""
+"$unpacked/bin/arvale-web" --host 127.0.0.1 --port 0 >"$scratch/web.out" 2>"$scratch/web.err" &
+server=$!
+for _ in $(seq 100); do grep -q "^listening on" "$scratch/web.out" && break; sleep 0.05; done
+web="$(sed -n 's/^listening on http:\/\///p' "$scratch/web.out")"; web="${web%/}"
+[ -n "$web" ] || { cat "$scratch/web.err" >&2; fail "unpacked arvale-web did not start"; }
+reply="$(exec 3<>"/dev/tcp/${web%:*}/${web##*:}"; printf 'GET /api/windows HTTP/1.0\r\nHost: %s\r\n\r\n' "$web" >&3; cat <&3)"
+grep -q '"TForm1"' <<<"$reply" || fail "unpacked arvale-web lists no windows"
+kill "$server"; wait "$server" 2>/dev/null || true; server=""
 echo "package: contents, desktop entry, metadata, man pages and unpacked programs are sound"
 
 # Installed with apt, as root, where Arvale is not installed already.
@@ -96,8 +105,10 @@ if command -v xdg-mime >/dev/null && [ -d /usr/share/mime/application ]; then
 fi
 QT_QPA_PLATFORM=offscreen timeout 60 "$program" --quit-after-start || fail "installed arvale did not start"
 if command -v systemd-analyze >/dev/null; then
-  systemd-analyze verify /usr/lib/systemd/system/arvale-rated.service >"$scratch/unit.log" 2>&1 ||
-    { cat "$scratch/unit.log" >&2; fail "the systemd unit does not verify"; }
+  for unit in arvale-rated arvale-web; do
+    systemd-analyze verify "/usr/lib/systemd/system/$unit.service" >"$scratch/unit.log" 2>&1 ||
+      { cat "$scratch/unit.log" >&2; fail "the systemd unit $unit does not verify"; }
+  done
 fi
 purge
 dpkg-query -W -f='${Status}' arvale 2>/dev/null | grep -q "install ok installed" && fail "the package did not purge"

@@ -26,8 +26,17 @@ else
   echo "The rate server at $base does not answer; the program uses the rate history it carries."
 fi
 
+# Every calculator in the browser too, for this machine (see arvale-web(1) to serve an office).
+web_port="${ARVALE_WEB_PORT:-8530}"
+if (exec 3<>"/dev/tcp/127.0.0.1/$web_port") 2>/dev/null; then
+  echo "Arvale in the browser already answers at http://127.0.0.1:$web_port/"
+else
+  nohup build/web/arvale-web --port "$web_port" --data "$root/data" >build/arvale-web.out 2>&1 &
+  echo "Arvale in the browser: http://127.0.0.1:$web_port/ (log: build/arvale-web.out)"
+fi
+
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
-  echo "No display here (DISPLAY is not set): use the command line instead, build/app/cli/arvale-calc --list (see docs/arvale-calc.md)" >&2
+  echo "No display here (DISPLAY is not set): use the browser (above) or the command line instead, build/app/cli/arvale-calc --list (see docs/arvale-calc.md)" >&2
   exit 1
 fi
 exec build/app/arvale "$@"
