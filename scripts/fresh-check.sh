@@ -160,6 +160,9 @@ deb $mirror bookworm-updates main
 deb $security bookworm-security main
 EOF
 cp /etc/resolv.conf "$target/etc/resolv.conf" 2>/dev/null || true
+# An installed Debian has /etc/hosts (the installer writes it; debootstrap does not): without it
+# "localhost" does not resolve, and the browser tests cannot reach their ChromeDriver.
+[ -e "$target/etc/hosts" ] || printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' >"$target/etc/hosts"
 say "base system ready ($(elapsed))"
 
 # 2. The project, as a clone of the committed HEAD.
