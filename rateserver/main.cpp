@@ -39,16 +39,9 @@ using arvale::rated::Site;
 #define ARVALE_RATED_INSTALLED_DATA_DIR "share/arvale/data"
 #endif
 
-// The data installed beside the program (<prefix>/bin/arvale-rated reads <prefix>/share/arvale/data)
-// when it is there, else the data of the source tree it was built from.
+// The data installed beside the program, else the data of the source tree it was built from.
 std::string DefaultDataDir() {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const std::filesystem::path installed = exe.parent_path().parent_path() / ARVALE_RATED_INSTALLED_DATA_DIR;
-        if (std::filesystem::exists(installed / "section7520_rates.csv", ec)) return installed.string();
-    }
-    return ARVALE_RATED_DEFAULT_DATA_DIR;
+    return arvale::rated::DefaultDataDir(ARVALE_RATED_INSTALLED_DATA_DIR, ARVALE_RATED_DEFAULT_DATA_DIR);
 }
 
 struct Options {

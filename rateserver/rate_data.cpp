@@ -1,6 +1,7 @@
 #include "rate_data.h"
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -123,5 +124,15 @@ RateData LoadRateData(const std::filesystem::path& dir) {
 }
 
 std::string RateText(int tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10); }
+
+std::string DefaultDataDir(const std::string& installed, const std::string& sourceTree) {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const std::filesystem::path beside = exe.parent_path().parent_path() / installed;
+        if (std::filesystem::exists(beside / "section7520_rates.csv", ec)) return beside.string();
+    }
+    return sourceTree;
+}
 
 }  // namespace arvale::rated

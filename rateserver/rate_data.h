@@ -30,4 +30,8 @@ RateData LoadRateData(const std::filesystem::path& dir);
 // "2.2": a rate in tenths with exactly one decimal.
 std::string RateText(int tenths);
 
+// The data folder a server program reads by default: the one installed beside it
+// (<prefix>/bin/PROGRAM reads <prefix>/`installed`) when it holds the rates, else `sourceTree`.
+std::string DefaultDataDir(const std::string& installed, const std::string& sourceTree);
+
 }  // namespace arvale::rated

@@ -47,13 +47,7 @@ using arvale::web::WebHost;
 
 // The data installed beside the program when it is there, else the data of the source tree.
 std::string DefaultDataDir() {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const std::filesystem::path installed = exe.parent_path().parent_path() / ARVALE_WEB_INSTALLED_DATA_DIR;
-        if (std::filesystem::exists(installed / "section7520_rates.csv", ec)) return installed.string();
-    }
-    return ARVALE_WEB_DEFAULT_DATA_DIR;
+    return arvale::rated::DefaultDataDir(ARVALE_WEB_INSTALLED_DATA_DIR, ARVALE_WEB_DEFAULT_DATA_DIR);
 }
 
 struct Options {
