@@ -80,7 +80,7 @@ void LoadRates(const std::filesystem::path& file, RateData& data) {
         const auto f = SplitCsvLine(line);
         if (f.size() != 3) csv.Fail("expected year,month,rate_percent");
         if (!AllDigits(f[0]) || f[0].size() != 4 || f[0] == "0000") csv.Fail("'" + f[0] + "' is not a four-digit year");
-        if (!AllDigits(f[1]) || std::stoi(f[1]) < 1 || std::stoi(f[1]) > 12)
+        if (!AllDigits(f[1]) || f[1].size() > 2 || std::stoi(f[1]) < 1 || std::stoi(f[1]) > 12)
             csv.Fail("'" + f[1] + "' is not a month 1 .. 12");
         const auto tenths = ParseTenths(f[2]);
         if (!tenths) csv.Fail("'" + f[2] + "' is not a rate with at most one decimal");
@@ -100,8 +100,8 @@ void LoadAmounts(const std::filesystem::path& file, RateData& data) {
         const auto f = SplitCsvLine(line);
         if (f.size() != 3) csv.Fail("expected year,exemption_equivalent,unified_credit");
         if (!AllDigits(f[0]) || f[0].size() != 4 || f[0] == "0000") csv.Fail("'" + f[0] + "' is not a four-digit year");
-        if (!AllDigits(f[1])) csv.Fail("'" + f[1] + "' is not a whole dollar amount");
-        if (!AllDigits(f[2])) csv.Fail("'" + f[2] + "' is not a whole dollar amount");
+        if (!AllDigits(f[1]) || f[1].size() > 12) csv.Fail("'" + f[1] + "' is not a whole dollar amount");
+        if (!AllDigits(f[2]) || f[2].size() > 12) csv.Fail("'" + f[2] + "' is not a whole dollar amount");
         if (std::stoll(f[1]) < kMinExclusion || std::stoll(f[1]) > kMaxExclusion)
             csv.Fail("'" + f[1] + "' is no exclusion amount the law could have (" + std::to_string(kMinExclusion) +
                      " .. " + std::to_string(kMaxExclusion) + ")");

@@ -66,6 +66,9 @@ std::optional<Date> FromIso(const std::string& text) {
     int y = 0, m = 0, d = 0;
     char tail = 0;
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    // Digits in every other place: sscanf alone would take a sign or a blank ("+015-02-28").
+    for (std::size_t k = 0; k < text.size(); ++k)
+        if (k != 4 && k != 7 && (text[k] < '0' || text[k] > '9')) return std::nullopt;
     if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3) return std::nullopt;
     Date date{y, m, d};
     if (!IsValidDate(date)) return std::nullopt;
